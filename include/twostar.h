@@ -1,0 +1,176 @@
+/*
+ * twostar: locate a ground emitter from one signal relayed by two satellites.
+ *
+ * Every function is plain C, returns nothing and delivers its results through
+ * out-parameters. The only failure signals are an empty line (row count 0 and
+ * a null row array) and the no-solution sentinel 999 of a fix.
+ *
+ * Units at this interface: degrees (longitude east, latitude north), metres,
+ * seconds, metres per second. Frequencies and frequency differences share one
+ * common unit; the lines accept any unit, the fix needs hertz.
+ *
+ * Threads: the library keeps no state between calls; calls that do not share
+ * out-parameters may run concurrently.
+ */
+#ifndef TWOSTAR_H
+#define TWOSTAR_H
+
+#define TWOSTAR_VERSION_MAJOR 1
+#define TWOSTAR_VERSION_MINOR 0
+#define TWOSTAR_VERSION_PATCH 0
+
+#if defined(_WIN32)
+#  if defined(TWOSTAR_BUILDING)
+#    define TWOSTAR_API __declspec(dllexport)
+#  else
+#    define TWOSTAR_API __declspec(dllimport)
+#  endif
+#  define TWOSTAR_CALL __cdecl
+#else
+#  define TWOSTAR_API __attribute__((visibility("default")))
+#  define TWOSTAR_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A point on or above the ellipsoid. */
+typedef struct GeoPoint {
+    double lon;    /* longitude, degrees east; results lie in (-180, 180] */
+    double lat;    /* latitude, degrees north */
+    double height; /* metres above the ellipsoid */
+} GeoPoint;
+
+/* A satellite's state in the Earth-centred, Earth-fixed frame. */
+typedef struct SatState {
+    double x, y, z;    /* position, metres */
+    double vx, vy, vz; /* velocity, metres per second */
+} SatState;
+
+/* The part of the Earth's surface a line is traced in. */
+typedef struct SearchArea {
+    double latMin, latMax; /* degrees */
+    double lonMin, lonMax; /* degrees */
+} SearchArea;
+
+/* One latitude row of a traced line. -1 marks an absent crossing. */
+typedef struct LineRow {
+    double lat;  /* degrees */
+    double lonA; /* first crossing longitude, degrees */
+    double lonB; /* second crossing longitude, degrees, or -1 */
+} LineRow;
+
+/* The two solutions of a fix; 999 in all three fields marks "no solution". */
+typedef struct FixResult {
+    GeoPoint primary;
+    GeoPoint secondary;
+} FixResult;
+
+/*
+ * TwoStar_SCX: trace the time-difference line.
+ *
+ * Sweeps rows of constant latitude latMin, latMin + 0.1, ... <= latMax over
+ * longitudes lonMin ... lonMax in 0.1-degree cells, on the ellipsoid surface,
+ * and records up to two crossings per row where
+ *   (path difference at the point - path difference at refSite)
+ *     - (dtoTarget - dtoRef) * c
+ * changes sign or is zero. The path difference is the length of the path
+ * point -> satellite 2 -> station 2 minus that of point -> satellite 1 ->
+ * station 1. A crossing in the last cell may lie up to one cell beyond lonMax.
+ *
+ *   sat1, sat2         read; only the positions are used
+ *   station1, station2 read; the stations receiving satellite 1 and 2
+ *   refSite            read; the reference emitter's site
+ *   area               read
+ *   dtoTarget, dtoRef  seconds: arrival via satellite 2 minus via satellite 1
+ *   rows               written: the row array (LineRow records back to back,
+ *                      3 * rowCount doubles) or NULL when there are no rows
+ *   rowCount           written: the number of rows
+ *
+ * The row array belongs to the caller, who releases it with freeBuff and by
+ * no other means. Rows come in rising latitude; lonB is -1 where a row has one
+ * crossing. An area with latMin > latMax, lonMin >= lonMax or a bound that is
+ * not finite gives an empty line, as does a failed allocation. A null out-
+ * pointer is skipped.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *sat2,
+                                          const GeoPoint *station1, const GeoPoint *station2,
+                                          const GeoPoint *refSite, const SearchArea *area,
+                                          double dtoTarget, double dtoRef,
+                                          double **rows, int *rowCount);
+
+/*
+ * TwoStar_PCX: trace the frequency-difference line.
+ *
+ * As TwoStar_SCX, with 0.3-degree rows and cells, for the residual
+ *   (Doppler difference at the point with fUpTarget, fDownTarget
+ *     - Doppler difference at refSite with fUpRef, fDownRef)
+ *     - (dfoTarget - dfoRef)
+ * where the Doppler difference is the first-order shift by way of satellite 2
+ * minus that by way of satellite 1, the uplink leg scaled by the uplink
+ * frequency and the downlink leg by the downlink frequency.
+ *
+ *   sat1, sat2               read; positions and velocities
+ *   dfoTarget, dfoRef        measured frequency differences
+ *   fUpTarget, fDownTarget   the target signal's carrier frequencies
+ *   fUpRef, fDownRef         the reference signal's carrier frequencies
+ * All six in one common unit (any unit). Other parameters as TwoStar_SCX.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *sat2,
+                                          const GeoPoint *station1, const GeoPoint *station2,
+                                          const GeoPoint *refSite, const SearchArea *area,
+                                          double dfoTarget, double dfoRef,
+                                          double fUpTarget, double fDownTarget,
+                                          double fUpRef, double fDownRef,
+                                          double **rows, int *rowCount);
+
+/*
+ * freeBuff: release a row array received through the rows parameter of
+ * TwoStar_SCX or TwoStar_PCX. NULL is accepted and does nothing.
+ */
+TWOSTAR_API void TWOSTAR_CALL freeBuff(double *p);
+
+/*
+ * TwoStar_DTFO_DW: position fix from one time- and frequency-difference pair.
+ *
+ * Note the argument order: target time, target frequency, reference time,
+ * reference frequency (the line exports take both times, or both frequencies,
+ * together).
+ *
+ *   sat1, sat2         read; positions (m) and velocities (m/s)
+ *   station1, station2 read; the stations receiving satellite 1 and 2
+ *   refSite            read; the reference emitter's site
+ *   area               written: set to latitudes -60..60, longitudes 0..150,
+ *                      the fixed area both lines are traced in; its incoming
+ *                      contents are never read
+ *   dtoTarget, dfoTarget  the target's time (s) and frequency difference
+ *   dtoRef, dfoRef        the reference's time (s) and frequency difference
+ *   fUpTarget, fDownTarget, fUpRef, fDownRef  carrier frequencies
+ *   fix                written: primary and secondary solution
+ *
+ * All frequencies and frequency differences must be in hertz: the refinement
+ * fails for geostationary satellites with any larger unit.
+ *
+ * primary is where the two lines come closest together, refined on the
+ * ellipsoid; secondary is a second crossing away from the first, refined the
+ * same way. A solution of (999, 999, 999) does not exist: both are 999 when a
+ * line is empty, secondary is 999 when no second crossing comes close, and a
+ * solution whose refinement broke down (singular geometry, a non-finite
+ * result) is 999 too. A null pointer is not dereferenced; the fix is then
+ * 999 where fix is writable.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(const SatState *sat1, const SatState *sat2,
+                                              const GeoPoint *station1, const GeoPoint *station2,
+                                              const GeoPoint *refSite, SearchArea *area,
+                                              double dtoTarget, double dfoTarget,
+                                              double dtoRef, double dfoRef,
+                                              double fUpTarget, double fDownTarget,
+                                              double fUpRef, double fDownRef,
+                                              FixResult *fix);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TWOSTAR_H */

@@ -1,0 +1,38 @@
+// Tracing a line: a latitude sweep with a longitude root scan on every row.
+#pragma once
+
+#include <vector>
+
+#include "geodesy/geodesy.h"
+#include "twostar.h"
+
+namespace twostar {
+
+inline constexpr double kTdoaStep = 0.1;  // degrees, rows and cells of the time-difference line
+inline constexpr double kFdoaStep = 0.3;  // degrees, rows and cells of the frequency-difference line
+inline constexpr double kAbsent = -1;     // marks an empty crossing slot
+inline constexpr int kBisections = 6;
+inline constexpr int kReservedRows = 1000;
+
+struct RowCrossings {
+    double lonA = kAbsent, lonB = kAbsent;
+};
+
+// The crossings of one row: up to two longitudes where residual(lon) changes
+// sign or is zero, scanning cells of width step from lonMin until past lonMax.
+template <class Residual>
+RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual);
+
+// The rows of the line residual(lon, lat) = 0 inside area, in rising latitude.
+template <class Residual>
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual);
+
+// Hands rows to the caller as one array of 3 * count doubles (null when empty).
+void handOver(const std::vector<LineRow> &rows, double **out, int *count);
+
+// Writes the empty line through whichever out-pointers are non-null.
+void handOverEmpty(double **out, int *count);
+
+}  // namespace twostar
+
+#include "lines/trace_line.inl"

@@ -1,0 +1,67 @@
+// Template bodies of the row scan and the latitude sweep.
+#include <cmath>
+
+namespace twostar {
+
+template <class Residual>
+RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual) {
+    double slots[2] = {kAbsent, kAbsent};
+    int k = 0;
+    if (!(lonMin < lonMax)) return {};
+    double cellStart = lonMin;
+    for (;;) {
+        double lo = cellStart;
+        double hi = lo + step;
+        const double next = hi;
+        double rhoLo = residual(lo);
+        const double rhoHi = residual(hi);
+        if (rhoLo == 0) slots[k++] = lo;
+        if (rhoHi == 0 && k < 2) slots[k++] = hi;
+        if (rhoLo * rhoHi < 0) {
+            double mid = lo;
+            for (int pass = 0; pass < kBisections; ++pass) {
+                mid = (hi + lo) * 0.5;
+                const double rhoMid = residual(mid);
+                if (rhoMid == 0) break;
+                if (rhoMid * rhoLo < 0) {
+                    hi = mid;
+                } else {
+                    lo = mid;
+                    rhoLo = rhoMid;
+                }
+            }
+            slots[k++] = mid;
+        }
+        if (k >= 2) break;
+        // A longitude so large that the step no longer moves it would scan for ever.
+        if (next == cellStart) break;
+        cellStart = next;
+        if (!(lonMax > cellStart)) break;
+    }
+    return {slots[0], slots[1]};
+}
+
+template <class Residual>
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual) {
+    std::vector<LineRow> rows;
+    if (!std::isfinite(area.latMin) || !std::isfinite(area.latMax) || !std::isfinite(area.lonMin) ||
+        !std::isfinite(area.lonMax))
+        return rows;
+    rows.reserve(kReservedRows);
+    const double lonMin = area.lonMin, lonMax = area.lonMax;
+    if (!(area.latMin <= area.latMax)) return rows;
+    double lat = area.latMin;
+    for (;;) {
+        const RowCrossings found =
+            scanRow(lonMin, lonMax, step, [&](double lon) { return residual(lon, lat); });
+        if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
+        const double next = lat + step;
+        // A latitude so large that the step no longer moves it would sweep for ever.
+        if (next == lat) break;
+        lat = next;
+        if (!(lat <= area.latMax)) break;
+    }
+    return rows;
+}
+
+}  // namespace twostar

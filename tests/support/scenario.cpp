@@ -1,0 +1,69 @@
+#include "support/scenario.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "geodesy/constants.h"
+#include "models/models.h"
+
+namespace twostar::testing {
+
+SatState geostationary(double lonDeg, EcefVector velocity, double latDeg) {
+    const double lon = lonDeg * kDegToRad, lat = latDeg * kDegToRad;
+    return {kGeostationaryRadius * std::cos(lat) * std::cos(lon),
+            kGeostationaryRadius * std::cos(lat) * std::sin(lon),
+            kGeostationaryRadius * std::sin(lat),
+            velocity.x,
+            velocity.y,
+            velocity.z};
+}
+
+Scenario makeScenario(const Setup &u) {
+    const EcefVector r1 = geoToEcef(u.station1), r2 = geoToEcef(u.station2);
+    const EcefVector e = geoToEcef(u.emitter), ref = geoToEcef(u.refSite);
+    Scenario s{};
+    s.sat1 = u.sat1;
+    s.sat2 = u.sat2;
+    s.station1 = u.station1;
+    s.station2 = u.station2;
+    s.refSite = u.refSite;
+    s.emitter = u.emitter;
+    s.fUpTarget = u.fUpTarget;
+    s.fDownTarget = u.fDownTarget;
+    s.fUpRef = u.fUpRef;
+    s.fDownRef = u.fDownRef;
+    s.dtoTarget = pathDifference(e, r1, r2, u.sat1, u.sat2) / kSpeedOfLight + u.timeBias;
+    s.dtoRef = pathDifference(ref, r1, r2, u.sat1, u.sat2) / kSpeedOfLight + u.timeBias;
+    s.dfoTarget = dopplerDifference(e, r1, r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget) + u.frequencyBias;
+    s.dfoRef = dopplerDifference(ref, r1, r2, u.sat1, u.sat2, u.fUpRef, u.fDownRef) + u.frequencyBias;
+    return s;
+}
+
+Scenario withFrequencyUnit(Scenario s, double scale) {
+    for (double *f : {&s.dfoTarget, &s.dfoRef, &s.fUpTarget, &s.fDownTarget, &s.fUpRef, &s.fDownRef})
+        *f /= scale;
+    return s;
+}
+
+void traceTdoa(const Scenario &s, const SearchArea &area, Line &line) {
+    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
+                &line.rows, &line.count);
+}
+
+void traceFdoa(const Scenario &s, const SearchArea &area, Line &line) {
+    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
+                s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
+}
+
+FixResult fix(const Scenario &s) {
+    SearchArea area{};
+    FixResult result{};
+    TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget,
+                    s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,
+                    &result);
+    return result;
+}
+
+double planeDistance(const GeoPoint &a, const GeoPoint &b) { return std::hypot(a.lon - b.lon, a.lat - b.lat); }
+
+}  // namespace twostar::testing
