@@ -26,7 +26,8 @@ struct Nearest {
     double lon = 0, lat = 0;         // the time-difference point of the pair
 };
 
-// The closest pair over all rows; equal distances keep the earlier candidate.
+// The closest pair over all rows, both spans in rising latitude; equal
+// distances keep the earlier candidate.
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa);
 
 // The same outside the box, with the box tests on the candidates' points.
