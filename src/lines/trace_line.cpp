@@ -7,6 +7,7 @@
 // stepped over (see skip_bound.cpp).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geodesy/constants.h"
 #include "lines/lines.h"
@@ -20,25 +21,55 @@ namespace {
 // More rows than this are not reserved ahead; the collection grows instead.
 constexpr int kMaxReservedRows = 1 << 16;
 
+// Residuals below this are not used for their sign alone: the product of
+// two of them could underflow, and the plain scan would then see no sign change.
+constexpr double kTinyResidual = 1e-140;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 template <class Residual>
 struct RowScan {
     const Residual &residual;
     const LongitudeNodes &nodes;
     const Parallel row;
+    // An approximate residual beyond this in magnitude has the sign of the
+    // exact one, which is at least kTinyResidual in magnitude.
+    const double certainSign;
 
     double at(const LongitudeNode &node) const { return residual(onParallel(row, node.cosLon, node.sinLon)); }
     // Node k's residual; beyond the table its trigonometry is done here.
     double atNode(int k, double lon) const { return at(k < nodes.size() ? nodes[k] : nodeAt(lon)); }
+
+    // The residual at lon within a cell of node start, with the cosine and
+    // sine of lon from those of start by the angle-sum formulas and short
+    // Taylor series: far inside the rounding allowance of the skip bound.
+    double nearNode(const LongitudeNode &start, double lon) const {
+        const double delta = lon * kDegToRad - start.lon * kDegToRad;
+        const double d2 = delta * delta;
+        const double sinDelta = delta * (1 - d2 / 6 * (1 - d2 / 20));
+        const double cosDelta = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+        return at({lon, start.cosLon * cosDelta - start.sinLon * sinDelta,
+                   start.sinLon * cosDelta + start.cosLon * sinDelta});
+    }
 };
 
-// Bisects the cell (lo, hi) whose end residuals have opposite signs and
-// returns the last midpoint evaluated.
+// Bisects the cell from node start to hi, whose end residuals have opposite
+// signs, and returns the last midpoint evaluated. The halvings are steered by
+// the midpoints' signs alone, so a midpoint whose approximate residual has a
+// certain sign needs no exact evaluation.
 template <class Residual>
-double bisect(const RowScan<Residual> &scan, double lo, double hi, double rhoLo) {
-    double mid = lo;
+double bisect(const RowScan<Residual> &scan, const LongitudeNode &start, double hi, double rhoLo,
+              double certainSign) {
+    if (!(std::fabs(rhoLo) >= kTinyResidual)) certainSign = kInfinity;
+    double lo = start.lon, mid = lo;
+    const double cellHi = hi, cellRhoLo = rhoLo;
     for (int pass = 0; pass < kBisections; ++pass) {
         mid = (hi + lo) * 0.5;
-        const double rhoMid = scan.at(nodeAt(mid));
+        double rhoMid = certainSign < kInfinity ? scan.nearNode(start, mid) : 0.0;
+        if (!(std::fabs(rhoMid) > certainSign && std::fabs(rhoMid) < kInfinity)) {
+            rhoMid = scan.at(nodeAt(mid));
+            if (certainSign < kInfinity && rhoMid != 0 && !(std::fabs(rhoMid) >= kTinyResidual))
+                return bisect(scan, start, cellHi, cellRhoLo, kInfinity);
+        }
         if (rhoMid == 0) break;
         if (rhoMid * rhoLo < 0) {
             hi = mid;
@@ -50,6 +81,11 @@ double bisect(const RowScan<Residual> &scan, double lo, double hi, double rhoLo)
     return mid;
 }
 
+// How much further than the bound reaches a probe looks ahead.
+constexpr int kProbeReach = 4;
+
+bool sameSign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
+
 template <class Residual>
 RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double lonMax, double step) {
     const LongitudeNodes &nodes = scan.nodes;
@@ -59,26 +95,44 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double 
     int k = 0;  // the cell from node k to node k + 1
     double lo = nodes[0].lon;
     double rhoLo = scan.at(nodes[0]);
+    double previousMagnitude = kInfinity;  // of the residual evaluated before rhoLo
     for (;;) {
         // Step over nodes whose residual is sure to keep the sign of this one.
         const int lastTabled = nodes.size() - 1;
         const int safe = std::min(skip.safeNodes(rhoLo), lastTabled - k);
         if (safe > 0) {
-            k += safe;
-            if (k == lastTabled && nodes.complete()) break;  // the rest of the row is empty
+            int target = k + safe;
+            double rhoTarget = kInfinity;
+            // Moving away from a crossing the residual grows: a node further
+            // on whose own bound reaches back over the gap clears it all.
+            const int probe = std::min(k + kProbeReach * safe, lastTabled);
+            if (std::fabs(rhoLo) > previousMagnitude && probe > target) {
+                const double rhoProbe = scan.at(nodes[probe]);
+                if (sameSign(rhoProbe, rhoLo) && probe - skip.safeNodes(rhoProbe) <= target + 1) {
+                    target = probe;
+                    rhoTarget = rhoProbe;
+                }
+            }
+            if (target == lastTabled && nodes.complete()) break;  // the rest of the row is empty
+            k = target;
             lo = nodes[k].lon;
-            rhoLo = scan.at(nodes[k]);
+            previousMagnitude = std::fabs(rhoLo);
+            rhoLo = rhoTarget < kInfinity ? rhoTarget : scan.at(nodes[k]);
             continue;
         }
         const double hi = lo + step;
         const double rhoHi = scan.atNode(k + 1, hi);
         if (rhoLo == 0) slots[found++] = lo;
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
-        if (rhoLo * rhoHi < 0) slots[found++] = bisect(scan, lo, hi, rhoLo);
+        if (rhoLo * rhoHi < 0) {
+            const LongitudeNode start = k < nodes.size() ? nodes[k] : nodeAt(lo);
+            slots[found++] = bisect(scan, start, hi, rhoLo, scan.certainSign);
+        }
         if (found >= 2) break;
         // A longitude so large that the step no longer moves it would scan for ever.
         if (hi == lo || !(lonMax > hi)) break;
         lo = hi;
+        previousMagnitude = std::fabs(rhoLo);
         rhoLo = rhoHi;
         ++k;
     }
@@ -113,8 +167,9 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     SkipBound bound = skipBound(residual);
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
+    const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
     for (double lat = latMin;;) {
-        const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0)};
+        const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
         const RowCrossings found = scanRow(scan, RowSkip(bound, scan.row, step), lonMax, step);
         if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
         const double next = lat + step;
