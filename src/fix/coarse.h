@@ -30,7 +30,8 @@ struct Nearest {
 // distances keep the earlier candidate.
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa);
 
-// The same outside the box, with the box tests on the candidates' points.
+// The same outside the box, with the box tests on the candidates' points;
+// only a pair within the acceptance distance is found, as no other is used.
 Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box);
 
 }  // namespace twostar
