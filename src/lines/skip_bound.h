@@ -13,6 +13,9 @@ struct SkipBound {
     bool enabled = false;
     double lipschitz = 0;  // residual units per metre of chord
     double margin = 0;     // residual units, rounding of both evaluations included
+    // Bound of the norm of the residual's second derivative on the Earth's
+    // surface, residual units per square metre; infinite where none is known.
+    double curvature = 0;
 };
 
 SkipBound skipBound(const TdoaResidual &residual);
@@ -26,10 +29,16 @@ public:
     // of the same sign, not zero: the cells between them hold no crossing.
     int safeNodes(double rho) const;
 
+    // How far the computed residual inside a cell can be from the straight
+    // line through the computed residuals at its ends, apart from the
+    // rounding of that line itself; infinite where the bound is off.
+    double interpolationSlack() const { return interpolationSlack_; }
+
 private:
     bool enabled_;
     double perCell_;  // residual units a cell can change the residual by
     double margin_;
+    double interpolationSlack_;
 };
 
 // Beyond this the spacing of accumulated longitudes drifts from the step.

@@ -52,23 +52,49 @@ struct RowScan {
     }
 };
 
-// Bisects the cell from node start to hi, whose end residuals have opposite
-// signs, and returns the last midpoint evaluated. The halvings are steered by
-// the midpoints' signs alone, so a midpoint whose approximate residual has a
-// certain sign needs no exact evaluation.
+// The end of a cell with their exact residuals.
+struct Cell {
+    LongitudeNode start;
+    double hi;
+    double rhoLo, rhoHi;
+};
+
+// A residual of certain sign steering the bisection in place of the exact one.
+struct SignEstimate {
+    const RowSkip &bound;
+    double certainSign;  // for nearNode, as in RowScan
+
+    // The straight line through the cell's end residuals, where it is sure
+    // of the sign; else 0.
+    double interpolated(const Cell &cell, double lon) const {
+        const double slack = bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi));
+        const double t = (lon - cell.start.lon) / (cell.hi - cell.start.lon);
+        const double line = cell.rhoLo + (cell.rhoHi - cell.rhoLo) * t;
+        return std::fabs(line) > 2 * std::max(slack, kTinyResidual) ? line : 0.0;
+    }
+};
+
+// Bisects a cell whose end residuals have opposite signs and returns the
+// last midpoint evaluated. The halvings are steered by the midpoints' signs
+// alone, so a midpoint whose sign is certain from the straight line through
+// the cell's ends, or from an approximate residual, needs no exact evaluation.
 template <class Residual>
-double bisect(const RowScan<Residual> &scan, const LongitudeNode &start, double hi, double rhoLo,
-              double certainSign) {
-    if (!(std::fabs(rhoLo) >= kTinyResidual)) certainSign = kInfinity;
-    double lo = start.lon, mid = lo;
-    const double cellHi = hi, cellRhoLo = rhoLo;
+double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimate *estimate) {
+    if (!(std::fabs(cell.rhoLo) >= kTinyResidual && std::fabs(cell.rhoHi) >= kTinyResidual)) estimate = nullptr;
+    double lo = cell.start.lon, hi = cell.hi, mid = lo, rhoLo = cell.rhoLo;
     for (int pass = 0; pass < kBisections; ++pass) {
         mid = (hi + lo) * 0.5;
-        double rhoMid = certainSign < kInfinity ? scan.nearNode(start, mid) : 0.0;
-        if (!(std::fabs(rhoMid) > certainSign && std::fabs(rhoMid) < kInfinity)) {
+        double rhoMid = 0;
+        if (estimate) {
+            rhoMid = estimate->interpolated(cell, mid);
+            if (rhoMid == 0) {
+                rhoMid = scan.nearNode(cell.start, mid);
+                if (!(std::fabs(rhoMid) > estimate->certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
+            }
+        }
+        if (rhoMid == 0) {
             rhoMid = scan.at(nodeAt(mid));
-            if (certainSign < kInfinity && rhoMid != 0 && !(std::fabs(rhoMid) >= kTinyResidual))
-                return bisect(scan, start, cellHi, cellRhoLo, kInfinity);
+            if (estimate && rhoMid != 0 && !(std::fabs(rhoMid) >= kTinyResidual)) return bisect(scan, cell, nullptr);
         }
         if (rhoMid == 0) break;
         if (rhoMid * rhoLo < 0) {
@@ -125,8 +151,9 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double 
         if (rhoLo == 0) slots[found++] = lo;
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
         if (rhoLo * rhoHi < 0) {
-            const LongitudeNode start = k < nodes.size() ? nodes[k] : nodeAt(lo);
-            slots[found++] = bisect(scan, start, hi, rhoLo, scan.certainSign);
+            const Cell cell{k < nodes.size() ? nodes[k] : nodeAt(lo), hi, rhoLo, rhoHi};
+            const SignEstimate estimate{skip, scan.certainSign};
+            slots[found++] = bisect(scan, cell, scan.certainSign < kInfinity ? &estimate : nullptr);
         }
         if (found >= 2) break;
         // A longitude so large that the step no longer moves it would scan for ever.
