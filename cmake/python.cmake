@@ -1,7 +1,7 @@
 # Running Python against libtwostar from the build tree: the package staged
 # with the library beside it, and, in a sanitized build, the sanitizer
 # runtimes preloaded, as the interpreter itself is not instrumented.
-include_guard(GLOBAL)
+# Included by each directory that runs Python: what it finds is directory-scoped.
 
 find_package(Python3 COMPONENTS Interpreter)
 set(TWOSTAR_PYTHON_PATH ${PROJECT_BINARY_DIR}/python)  # holds the staged package twostar/
