@@ -5,6 +5,7 @@ through twostar_binding_oracle, which calls the library from C++; the numbers
 must agree bit for bit, with -1 and 999 turned into None.
 """
 import contextlib
+import copy
 import ctypes
 import itertools
 import math
@@ -52,8 +53,8 @@ class Scenario:
         self.dto_target, self.dfo_target, self.dto_ref, self.dfo_ref = measured
 
     def with_time_differences(self, dto_target, dto_ref):
-        changed = Scenario.__new__(Scenario)
-        changed.__dict__.update(self.__dict__, dto_target=dto_target, dto_ref=dto_ref)
+        changed = copy.copy(self)
+        changed.dto_target, changed.dto_ref = dto_target, dto_ref
         return changed
 
 
@@ -86,6 +87,10 @@ def trace_frequency(scenario, area):
         *scenario.geometry, area, scenario.dfo_target, scenario.dfo_ref, *FREQUENCIES)
 
 
+def by_name(rows):
+    return [(row.lat, row.lon_a, row.lon_b) for row in rows]
+
+
 def expected_rows(lines):
     [count], *rows = lines
     assert len(rows) == count
@@ -105,9 +110,9 @@ class LinesMatchTheCInterface(unittest.TestCase):
             with self.subTest(emitter=scenario.emitter, area=area):
                 time_line = trace_time(scenario, area)
                 frequency_line = trace_frequency(scenario, area)
-                self.assertEqual(time_line, expected_rows(
+                self.assertEqual(by_name(time_line), expected_rows(
                     oracle("scx", *scenario.geometry, tuple(area), scenario.dto_target, scenario.dto_ref)))
-                self.assertEqual(frequency_line, expected_rows(
+                self.assertEqual(by_name(frequency_line), expected_rows(
                     oracle("pcx", *scenario.geometry, tuple(area), scenario.dfo_target, scenario.dfo_ref,
                            *FREQUENCIES)))
                 for line in (time_line, frequency_line):
@@ -116,10 +121,6 @@ class LinesMatchTheCInterface(unittest.TestCase):
                     seen["two crossings"] |= any(row.lon_b is not None for row in line)
         # The table must reach every shape of line the conversion handles.
         self.assertEqual(seen, dict.fromkeys(seen, True))
-
-    def test_rows_are_named(self):
-        [row, *_] = trace_time(EUROPE, AREAS[0])
-        self.assertEqual((row.lat, row.lon_a, row.lon_b), tuple(row))
 
     def test_short_record_is_refused(self):
         # ctypes alone would fill the missing height with zero.
