@@ -16,6 +16,9 @@ struct SkipBound {
     // Bound of the norm of the residual's second derivative on the Earth's
     // surface, residual units per square metre; infinite where none is known.
     double curvature = 0;
+    // Sum of the norms of the gradient's terms, per metre: the scale of the
+    // rounding of a computed derivative.
+    double gradientTerms = 0;
 };
 
 SkipBound skipBound(const TdoaResidual &residual);
@@ -28,6 +31,11 @@ public:
     // How many nodes after one with residual rho are sure to have a residual
     // of the same sign, not zero: the cells between them hold no crossing.
     int safeNodes(double rho) const;
+    // The same, knowing also the residual's derivative with respect to the
+    // longitude in radians (negated to look backwards): where the residual
+    // moves away from zero, or slowly towards it, the second-derivative bound
+    // reaches further than the first.
+    int safeNodes(double rho, double slope) const;
 
     // How far the computed residual inside a cell can be from the straight
     // line through the computed residuals at its ends, apart from the
@@ -39,6 +47,9 @@ private:
     double perCell_;  // residual units a cell can change the residual by
     double margin_;
     double interpolationSlack_;
+    double secondDerivative_;  // residual units per square radian along the row
+    double slopeError_;        // of a computed derivative, residual units per radian
+    double cell_;              // radians, at least the spacing of two nodes
 };
 
 // Beyond this the spacing of accumulated longitudes drifts from the step.

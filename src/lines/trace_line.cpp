@@ -36,8 +36,15 @@ struct RowScan {
     const double certainSign;
 
     double at(const LongitudeNode &node) const { return residual(onParallel(row, node.cosLon, node.sinLon)); }
-    // Node k's residual; beyond the table its trigonometry is done here.
-    double atNode(int k, double lon) const { return at(k < nodes.size() ? nodes[k] : nodeAt(lon)); }
+
+    // The residual at node k with its derivative along the row (per radian of
+    // longitude); beyond the table the trigonometry is done here and the
+    // derivative is left unknown.
+    ResidualSample sampleAt(int k, double lon) const {
+        if (k >= nodes.size()) return {at(nodeAt(lon)), std::numeric_limits<double>::quiet_NaN()};
+        const EcefVector e = onParallel(row, nodes[k].cosLon, nodes[k].sinLon);
+        return residual.sample(e, {-e.y, e.x, 0});
+    }
 
     // The residual at lon within a cell of node start, with the cosine and
     // sine of lon from those of start by the angle-sum formulas and short
@@ -107,11 +114,6 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
     return mid;
 }
 
-// How much further than the bound reaches a probe looks ahead.
-constexpr int kProbeReach = 4;
-
-bool sameSign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
-
 template <class Residual>
 RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double lonMax, double step) {
     const LongitudeNodes &nodes = scan.nodes;
@@ -120,34 +122,21 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double 
     int found = 0;
     int k = 0;  // the cell from node k to node k + 1
     double lo = nodes[0].lon;
-    double rhoLo = scan.at(nodes[0]);
-    double previousMagnitude = kInfinity;  // of the residual evaluated before rhoLo
+    ResidualSample here = scan.sampleAt(0, lo);
     for (;;) {
         // Step over nodes whose residual is sure to keep the sign of this one.
         const int lastTabled = nodes.size() - 1;
-        const int safe = std::min(skip.safeNodes(rhoLo), lastTabled - k);
+        const int safe = std::min(skip.safeNodes(here.value, here.slope), lastTabled - k);
         if (safe > 0) {
-            int target = k + safe;
-            double rhoTarget = kInfinity;
-            // Moving away from a crossing the residual grows: a node further
-            // on whose own bound reaches back over the gap clears it all.
-            const int probe = std::min(k + kProbeReach * safe, lastTabled);
-            if (std::fabs(rhoLo) > previousMagnitude && probe > target) {
-                const double rhoProbe = scan.at(nodes[probe]);
-                if (sameSign(rhoProbe, rhoLo) && probe - skip.safeNodes(rhoProbe) <= target + 1) {
-                    target = probe;
-                    rhoTarget = rhoProbe;
-                }
-            }
-            if (target == lastTabled && nodes.complete()) break;  // the rest of the row is empty
-            k = target;
+            k += safe;
+            if (k == lastTabled && nodes.complete()) break;  // the rest of the row is empty
             lo = nodes[k].lon;
-            previousMagnitude = std::fabs(rhoLo);
-            rhoLo = rhoTarget < kInfinity ? rhoTarget : scan.at(nodes[k]);
+            here = scan.sampleAt(k, lo);
             continue;
         }
         const double hi = lo + step;
-        const double rhoHi = scan.atNode(k + 1, hi);
+        const ResidualSample next = scan.sampleAt(k + 1, hi);
+        const double rhoLo = here.value, rhoHi = next.value;
         if (rhoLo == 0) slots[found++] = lo;
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
         if (rhoLo * rhoHi < 0) {
@@ -159,8 +148,7 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double 
         // A longitude so large that the step no longer moves it would scan for ever.
         if (hi == lo || !(lonMax > hi)) break;
         lo = hi;
-        previousMagnitude = std::fabs(rhoLo);
-        rhoLo = rhoHi;
+        here = next;
         ++k;
     }
     return {slots[0], slots[1]};
