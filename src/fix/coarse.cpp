@@ -77,10 +77,9 @@ double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
     return guess;
 }
 
-// Only candidates no farther than reach can matter to the caller.
 template <class Outside>
-Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double reach) {
-    double smallest = std::min(reach, guessDistance(tdoa, fdoa, outside));
+Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
+    double smallest = guessDistance(tdoa, fdoa, outside);
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
@@ -102,12 +101,11 @@ Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double r
 }  // namespace
 
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa) {
-    return nearestPair(tdoa, fdoa, [](double, double) { return true; }, kSearchStart);
+    return nearestPair(tdoa, fdoa, [](double, double) { return true; });
 }
 
 Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box) {
-    return nearestPair(
-        tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); }, kSecondaryAcceptance);
+    return nearestPair(tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); });
 }
 
 }  // namespace twostar

@@ -30,8 +30,7 @@ struct Nearest {
 // distances keep the earlier candidate.
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa);
 
-// The same outside the box, with the box tests on the candidates' points;
-// only a pair within the acceptance distance is found, as no other is used.
+// The same outside the box, with the box tests on the candidates' points.
 Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box);
 
 }  // namespace twostar
