@@ -185,5 +185,36 @@ TEST(Exactness, NonFiniteRegions) {
     }
 }
 
+// Rows on a coarse grid of longitudes and latitudes make equal distances
+// common, so the order in which candidates are kept is put to the test.
+TEST(Exactness, NearestPairSearchesOnRandomRows) {
+    std::mt19937_64 random(11);
+    const auto rows = [&](int count, double latStep) {
+        std::vector<LineRow> line;
+        double lat = std::uniform_int_distribution<int>(-20, 0)(random) * 0.25;
+        for (int i = 0; i < count; ++i) {
+            lat += latStep * std::uniform_int_distribution<int>(1, 3)(random);
+            const double lonA = std::uniform_int_distribution<int>(0, 40)(random) * 0.25;
+            const bool second = std::uniform_int_distribution<int>(0, 2)(random) == 0;
+            line.push_back({lat, lonA, second ? lonA + std::uniform_int_distribution<int>(1, 12)(random) * 0.25 : -1});
+        }
+        return line;
+    };
+    const auto same = [](const Nearest &a, const Nearest &b) {
+        return sameBits(a.distance, b.distance) && sameBits(a.lon, b.lon) && sameBits(a.lat, b.lat);
+    };
+    for (int i = 0; i < 400; ++i) {
+        const std::vector<LineRow> t = rows(std::uniform_int_distribution<int>(1, 60)(random), 0.25);
+        const std::vector<LineRow> f = rows(std::uniform_int_distribution<int>(1, 20)(random), 0.75);
+        const RowSpan tSpan = {t.data(), static_cast<int>(t.size())}, fSpan = {f.data(), static_cast<int>(f.size())};
+        const Nearest coarse = coarseIntersect(tSpan, fSpan);
+        ASSERT_TRUE(same(coarse, literal::coarseIntersect(t, f))) << "case " << i;
+        const ExclusionBox box = {coarse.lon + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25,
+                                  coarse.lat + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25};
+        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box)))
+            << "case " << i;
+    }
+}
+
 }  // namespace
 }  // namespace twostar::testing
