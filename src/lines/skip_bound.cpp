@@ -138,6 +138,9 @@ RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
     margin_ = bound.margin;
     enabled_ = bound.enabled && std::isfinite(perCell_);
     cell_ = cell;
+    // Reciprocals taken once per row, shrunk against their own rounding.
+    cellsPerUnit_ = 1 / perCell_ / kSlack;
+    nodesPerRadian_ = 1 / cell / kSlack;
     secondDerivative_ = (bound.curvature * radius * radius + bound.lipschitz * radius) * kSlack;
     interpolationSlack_ = secondDerivative_ * cell * cell / 8 * kSlack + margin_;
     slopeError_ = kRelativeRounding * bound.gradientTerms * radius +
@@ -159,7 +162,7 @@ int RowSkip::safeNodes(double rho, double slope) const {
     // The positive root, in the form that does not cancel.
     const double reach = away < 0 ? 2 * clear / (root - away)
                                   : secondDerivative_ > 0 ? (away + root) / secondDerivative_ : kInfinity;
-    const double nodes = reach / cell_ / kSlack;
+    const double nodes = reach * nodesPerRadian_;
     return nodes > alongRow ? clampNodes(nodes) : alongRow;
 }
 
@@ -167,7 +170,7 @@ int RowSkip::safeNodes(double rho) const {
     if (!enabled_ || std::isinf(rho)) return 0;
     const double clear = std::fabs(rho) - margin_;
     if (!(clear > 0)) return 0;
-    return clampNodes(clear / perCell_);  // +inf where the residual cannot change
+    return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
 }
 
 }  // namespace twostar

@@ -50,6 +50,8 @@ private:
     double secondDerivative_;  // residual units per square radian along the row
     double slopeError_;        // of a computed derivative, residual units per radian
     double cell_;              // radians, at least the spacing of two nodes
+    double cellsPerUnit_;      // 1 / perCell_, rounded down
+    double nodesPerRadian_;    // 1 / cell_, rounded down
 };
 
 // Beyond this the spacing of accumulated longitudes drifts from the step.
