@@ -18,8 +18,14 @@ bool overlaps(const SHPObject &shape, const LonLatBox &box) {
            shape.dfYMax >= box.latMin;
 }
 
+// shapelib writes its complaints to standard error; the caller reports instead.
+void ignoreMessage(const char *) {}
+
 std::optional<std::vector<Ring>> readRings(const std::filesystem::path &file, const LonLatBox &box) {
-    SHPHandle handle = SHPOpen(file.c_str(), "rb");
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = ignoreMessage;
+    SHPHandle handle = SHPOpenLL(file.c_str(), "rb", &hooks);
     if (!handle) return std::nullopt;
     int count = 0, type = 0;
     SHPGetInfo(handle, &count, &type, nullptr, nullptr);

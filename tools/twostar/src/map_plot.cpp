@@ -32,7 +32,7 @@ constexpr Rgb kPrimaryColour = {0.95, 0.75, 0.05};
 constexpr Rgb kSecondaryColour = {0.58, 0.40, 0.74};
 
 constexpr double kMaxMapWidth = 1000, kMaxMapHeight = 760;  // pixels (points in SVG and PDF)
-constexpr double kMarginLeft = 56, kMarginRight = 24, kMarginTop = 62, kMarginBottom = 36;
+constexpr double kMarginLeft = 56, kMarginRight = 36, kMarginTop = 62, kMarginBottom = 36;
 constexpr double kExtentMargin = 0.08;     // of the span, each side
 constexpr double kMinExtentMargin = 1.0;   // degrees
 constexpr double kMinAspect = 0.8;         // map width over height, before the margins
@@ -120,6 +120,26 @@ void text(cairo_t *cr, const std::string &s, double x, double y, Align align, do
     const double dx = align == Align::left ? 0 : align == Align::centre ? -e.x_advance / 2 : -e.x_advance;
     cairo_move_to(cr, x + dx, y);
     cairo_show_text(cr, s.c_str());
+}
+
+// Shortened with an ellipsis where it would run past maxWidth.
+void fittedText(cairo_t *cr, std::string s, double x, double y, double maxWidth, double size) {
+    cairo_set_font_size(cr, size);
+    auto width = [&](const std::string &t) {
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, t.c_str(), &e);
+        return e.x_advance;
+    };
+    if (width(s) > maxWidth) {
+        const std::string ellipsis = "…";
+        while (!s.empty() && width(s + ellipsis) > maxWidth) {
+            // One whole UTF-8 character: its continuation bytes, then its first byte.
+            while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+            if (!s.empty()) s.pop_back();
+        }
+        s += ellipsis;
+    }
+    text(cr, s, x, y, Align::left, size);
 }
 
 void drawGraticule(cairo_t *cr, const Projection &p) {
@@ -383,7 +403,7 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
 
     setColour(cr, kInk);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    text(cr, s.title.empty() ? "twostar" : s.title, p.left, 26, Align::left, 17);
+    fittedText(cr, s.title.empty() ? "twostar" : s.title, p.left, 26, p.width(), 17);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     text(cr, fixSummary(s), p.left, 48, Align::left, 13);
 }

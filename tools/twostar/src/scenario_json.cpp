@@ -1,5 +1,6 @@
 #include "scenario_json.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace twostar::cli {
@@ -10,10 +11,15 @@ namespace {
 
 std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 
+// The shortest text that reads back as the value: "90", "14250.5".
+std::string plain(double value) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
 void requireRange(ObjectFields &fields, std::string_view key, double value, double low, double high) {
     if (std::isnan(value) || (low <= value && value <= high)) return;
-    fields.error("field " + quoted(fields.fieldName(key)) + " must be between " + Json(low).dump() +
-                 " and " + Json(high).dump());
+    fields.error("field " + quoted(fields.fieldName(key)) + " must be between " + plain(low) + " and " + plain(high));
 }
 
 SatState readSatellite(ObjectFields fields) {
@@ -48,7 +54,7 @@ Carriers readCarriers(ObjectFields fields) {
         if (*f.value <= 0) {
             fields.error("field " + quoted(fields.fieldName(f.key)) + " must be positive");
         } else if (*f.value < kLowestPlausibleCarrierHertz && !warned) {
-            fields.warning("field " + quoted(fields.fieldName(f.key)) + " is " + Json(*f.value).dump() +
+            fields.warning("field " + quoted(fields.fieldName(f.key)) + " is " + plain(*f.value) +
                            ", below 1 MHz: frequencies must be in hertz for the fix");
             warned = true;
         }
