@@ -23,7 +23,7 @@ namespace {
 Scenario readSingle(const std::string &path, MeasurementsAre need, const char *command) {
     const Input input = readInput(path);
     if (input.documents.size() != 1)
-        throw BadInput((path == "-" ? std::string(kStdinName) : path) + ": holds " +
+        throw BadInput(displayName(path) + ": holds " +
                        std::to_string(input.documents.size()) + " scenarios (JSON Lines); " + command +
                        " takes one");
     return readScenarios(input, need).front();
@@ -74,10 +74,10 @@ void runDemo(const DemoOptions &options) {
     const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
 
     const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
-    writeOutput((folder / names[0]).string(), toJson(scenario).dump(2) + "\n");
-    writeOutput((folder / names[1]).string(), toGeoJson(situation));
-    writeOutput((folder / names[2]).string(), toKml(situation));
-    writeOutput((folder / names[3]).string(), mapImage(situation, scenario, options.coastlines, ImageFormat::png));
+    // Everything made before anything is written: a failure leaves no partial set.
+    const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
+                                    mapImage(situation, scenario, options.coastlines, ImageFormat::png)};
+    for (int i = 0; i < 4; ++i) writeOutput((folder / names[i]).string(), contents[i]);
 
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
@@ -102,8 +102,7 @@ void runSimulate(const SimulateOptions &options) {
     else if (geometry.emitter)
         settings.emitter = *geometry.emitter;
     else
-        throw BadInput((options.input == "-" ? std::string(kStdinName) : options.input) +
-                       ": field \"emitter\" is missing (or give --emitter LON,LAT,HEIGHT)");
+        throw BadInput(displayName(options.input) + ": field \"emitter\" is missing (or give --emitter LON,LAT,HEIGHT)");
     settings.timeBiasSeconds = options.timeBiasSeconds;
     settings.frequencyBiasHertz = options.frequencyBiasHertz;
     settings.noise = {options.dtoSigmaSeconds, options.dfoSigmaHertz};

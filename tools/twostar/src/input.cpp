@@ -67,7 +67,7 @@ Input parseInput(const std::string &text, const std::string &name) {
 Input readInput(const std::string &path) {
     if (path == "-") {
         const std::string text(std::istreambuf_iterator<char>(std::cin), {});
-        return parseInput(text, kStdinName);
+        return parseInput(text, displayName(path));
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) throw IoFailure(path + ": cannot be read");

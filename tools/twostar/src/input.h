@@ -24,6 +24,9 @@ struct Input {
 // The name standard input goes by in messages.
 inline constexpr const char *kStdinName = "stdin";
 
+// How messages name the input at path.
+inline std::string displayName(const std::string &path) { return path == "-" ? kStdinName : path; }
+
 // Input is JSON Lines when its first non-blank line is a complete JSON value
 // and more lines follow; otherwise it is one document, however laid out.
 Input parseInput(const std::string &text, const std::string &name);

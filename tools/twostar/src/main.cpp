@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "coastlines.h"
 #include "failures.h"
+#include "twostar.h"
 
 using namespace twostar::cli;
 
@@ -25,7 +26,9 @@ int main(int argc, char **argv) {
     CLI::App app{"twostar: locate an emitter from the time and frequency difference of its signal relayed by two "
                  "satellites"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "twostar 1.0.0");
+    app.set_version_flag("--version", "twostar " + std::to_string(TWOSTAR_VERSION_MAJOR) + "." +
+                                          std::to_string(TWOSTAR_VERSION_MINOR) + "." +
+                                          std::to_string(TWOSTAR_VERSION_PATCH));
 
     DemoOptions demo;
     CLI::App *demoCommand = app.add_subcommand("demo", "solve, trace and map a built-in geostationary scenario");

@@ -258,18 +258,38 @@ void drawMarker(cairo_t *cr, PlaceKind kind, double x, double y) {
 
 struct LegendEntry {
     std::string label;
-    enum { line, dashedLine, marker } sample;
+    enum { line, dashedLine, areaEdge, marker } sample;
     Rgb colour;
     PlaceKind kind;
 };
 
-std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadShown) {
+// Whether an edge of the search area runs through the map, where the lines stop.
+bool areaEdgeShown(const Projection &p, const SearchArea &a) {
+    const LonLatBox &b = p.box;
+    return a.lonMin > b.lonMin || a.lonMax < b.lonMax || a.latMin > b.latMin || a.latMax < b.latMax;
+}
+
+void areaPath(cairo_t *cr, const Projection &p, const SearchArea &a) {
+    cairo_rectangle(cr, p.x(a.lonMin), p.y(a.latMax), (a.lonMax - a.lonMin) * p.xScale, (a.latMax - a.latMin) * p.yScale);
+}
+
+void strokeAreaEdge(cairo_t *cr) {
+    const double dash[] = {2, 3};
+    cairo_set_dash(cr, dash, 2, 0);
+    setColour(cr, kInk, 0.7);
+    cairo_set_line_width(cr, 1.2);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadShown, bool areaShown) {
     const Situation &s = *content.situation;
     std::vector<LegendEntry> entries = {
         {s.tdoa.name + " (" + std::to_string(s.tdoa.rowCount) + " rows)", LegendEntry::line, kTdoaColour, {}},
         {s.fdoa.name + " (" + std::to_string(s.fdoa.rowCount) + " rows)", LegendEntry::line, kFdoaColour, {}}};
     if (spreadShown)
         entries.push_back({"one standard deviation either side", LegendEntry::dashedLine, kGrid, {}});
+    if (areaShown) entries.push_back({"edge of the search area", LegendEntry::areaEdge, kInk, {}});
     const struct {
         PlaceKind kind;
         const char *label;
@@ -310,7 +330,8 @@ std::pair<double, double> legendCorner(const Projection &p, const Situation &s, 
 }
 
 void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, bool spreadShown) {
-    const std::vector<LegendEntry> entries = legendEntries(content, spreadShown);
+    const bool areaShown = areaEdgeShown(p, content.situation->area);
+    const std::vector<LegendEntry> entries = legendEntries(content, spreadShown, areaShown);
     const double rowHeight = 20, pad = 10, sampleWidth = 30, fontSize = 12.5;
     cairo_set_font_size(cr, fontSize);
     double textWidth = 0;
@@ -332,6 +353,10 @@ void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, boo
         const double cy = y0 + pad + rowHeight * i + 7, sx = x0 + pad;
         if (e.sample == LegendEntry::marker) {
             drawMarker(cr, e.kind, sx + sampleWidth / 2, cy);
+        } else if (e.sample == LegendEntry::areaEdge) {
+            cairo_move_to(cr, sx, cy);
+            cairo_line_to(cr, sx + sampleWidth, cy);
+            strokeAreaEdge(cr);
         } else {
             const double dash[] = {6, 4};
             cairo_set_dash(cr, dash, e.sample == LegendEntry::dashedLine ? 2 : 0, 0);
@@ -386,6 +411,10 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     const auto fdoaSpread = visibleSpread(content.fdoaSpread, s.fdoa, p);
     for (const TracedLine *line : tdoaSpread) drawLine(cr, p, *line, kTdoaColour, kSpreadLineWidth, true);
     for (const TracedLine *line : fdoaSpread) drawLine(cr, p, *line, kFdoaColour, kSpreadLineWidth, true);
+    if (areaEdgeShown(p, s.area)) {
+        areaPath(cr, p, s.area);
+        strokeAreaEdge(cr);
+    }
     drawLine(cr, p, s.tdoa, kTdoaColour, kMainLineWidth, false);
     drawLine(cr, p, s.fdoa, kFdoaColour, kMainLineWidth, false);
     // The true emitter last: it would hide under the star of a good fix.
