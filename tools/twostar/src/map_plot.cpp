@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include "failures.h"
+#include "fix_report.h"
 
 namespace twostar::cli {
 
@@ -35,8 +36,8 @@ constexpr double kMaxMapWidth = 1000, kMaxMapHeight = 760;  // pixels (points in
 constexpr double kMarginLeft = 56, kMarginRight = 36, kMarginTop = 62, kMarginBottom = 36;
 constexpr double kExtentMargin = 0.08;     // of the span, each side
 constexpr double kMinExtentMargin = 1.0;   // degrees
-constexpr double kMinAspect = 0.8;         // map width over height, before the margins
-constexpr double kMaxMercatorLat = 85;     // degrees; beyond, the plate carree stretch is useless
+constexpr double kMinAspect = 0.8, kMaxAspect = 2.2;  // map width over height, before the margins
+constexpr double kMaxMapLat = 85;          // degrees; nearer the poles the stretched plate carree is useless
 constexpr double kGraticuleSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30};  // degrees
 constexpr int kMaxGraticuleLines = 9;
 constexpr double kMainLineWidth = 3, kSpreadLineWidth = 1.4;  // pixels
@@ -372,17 +373,10 @@ void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, boo
     }
 }
 
-std::string pointLabel(const GeoPoint &point) {
-    char t[64];
-    std::snprintf(t, sizeof t, "%.3f°%c %.3f°%c", std::fabs(point.lat), point.lat >= 0 ? 'N' : 'S',
-                  std::fabs(point.lon), point.lon >= 0 ? 'E' : 'W');
-    return t;
-}
-
 std::string fixSummary(const Situation &s) {
     auto describe = [&](PlaceKind kind) -> std::string {
         const auto place = std::find_if(s.places.begin(), s.places.end(), [&](const Place &p) { return p.kind == kind; });
-        return place == s.places.end() ? "none" : pointLabel(place->point);
+        return place == s.places.end() ? "none" : latLonText(place->point);
     };
     return "primary fix " + describe(PlaceKind::primaryFix) + "   ·   secondary fix " +
            describe(PlaceKind::secondaryFix);
@@ -469,15 +463,19 @@ LonLatBox mapExtent(const Situation &s) {
     for (const Place &place : s.places) include(place.point.lon, place.point.lat);
     const double lonMargin = std::max(kMinExtentMargin, kExtentMargin * (box.lonMax - box.lonMin));
     const double latMargin = std::max(kMinExtentMargin, kExtentMargin * (box.latMax - box.latMin));
-    box = {box.lonMin - lonMargin, box.lonMax + lonMargin, std::max(-kMaxMercatorLat, box.latMin - latMargin),
-           std::min(kMaxMercatorLat, box.latMax + latMargin)};
-    // A tall, narrow strip reads badly: widen it around its middle.
+    box = {box.lonMin - lonMargin, box.lonMax + lonMargin, std::max(-kMaxMapLat, box.latMin - latMargin),
+           std::min(kMaxMapLat, box.latMax + latMargin)};
+    // A tall, narrow strip or a flat band reads badly: widen or heighten it around its middle.
     const double stretch = std::cos((box.latMin + box.latMax) / 2 * std::numbers::pi / 180);
-    const double minLonSpan = kMinAspect * (box.latMax - box.latMin) / stretch;
-    if (box.lonMax - box.lonMin < minLonSpan) {
-        const double middle = (box.lonMin + box.lonMax) / 2;
-        box.lonMin = middle - minLonSpan / 2;
-        box.lonMax = middle + minLonSpan / 2;
+    const double lonSpan = box.lonMax - box.lonMin, latSpan = box.latMax - box.latMin;
+    if (lonSpan * stretch < kMinAspect * latSpan) {
+        const double middle = (box.lonMin + box.lonMax) / 2, half = kMinAspect * latSpan / stretch / 2;
+        box.lonMin = middle - half;
+        box.lonMax = middle + half;
+    } else if (lonSpan * stretch > kMaxAspect * latSpan) {
+        const double middle = (box.latMin + box.latMax) / 2, half = lonSpan * stretch / kMaxAspect / 2;
+        box.latMin = std::max(-kMaxMapLat, middle - half);
+        box.latMax = std::min(kMaxMapLat, middle + half);
     }
     return box;
 }
