@@ -7,6 +7,8 @@
 //   scx GEOMETRY AREA(4) DTO_T DTO_R                          -> count, then one row a line
 //   pcx GEOMETRY AREA(4) DFO_T DFO_R FUP_T FDOWN_T FUP_R FDOWN_R -> count, then one row a line
 //   fix GEOMETRY DTO_T DFO_T DTO_R DFO_R FUP_T FDOWN_T FUP_R FDOWN_R -> primary, then secondary
+//   quality GEOMETRY DTO_T DFO_T DTO_R DFO_R FUP_T FDOWN_T FUP_R FDOWN_R POINT(3) SIGMAS(4)
+//           -> the eight numbers of FixQuality in order, then its status
 //
 // GEOMETRY is sat1(6) sat2(6) station1(3) station2(3) refSite(3).
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/quality.h"
 #include "support/scenario.h"
 
 namespace {
@@ -41,6 +44,13 @@ Scenario geometry(Arguments &in) {
     s.station2 = in.point();
     s.refSite = in.point();
     return s;
+}
+
+// The four measurements and four carriers, in the order of TwoStar_DTFO_DW.
+void takeMeasurements(Scenario &s, Arguments &in) {
+    for (double *v : {&s.dtoTarget, &s.dfoTarget, &s.dtoRef, &s.dfoRef, &s.fUpTarget, &s.fDownTarget, &s.fUpRef,
+                      &s.fDownRef})
+        *v = in.take();
 }
 
 void printRows(const Line &line) {
@@ -77,12 +87,17 @@ int run(const char *mode, Arguments &in) {
         traceFdoa(s, area, line);
         printRows(line);
     } else if (std::strcmp(mode, "fix") == 0) {
-        for (double *v : {&s.dtoTarget, &s.dfoTarget, &s.dtoRef, &s.dfoRef, &s.fUpTarget, &s.fDownTarget,
-                          &s.fUpRef, &s.fDownRef})
-            *v = in.take();
+        takeMeasurements(s, in);
         const FixResult result = fix(s);
         printPoint(result.primary);
         printPoint(result.secondary);
+    } else if (std::strcmp(mode, "quality") == 0) {
+        takeMeasurements(s, in);
+        const GeoPoint point = in.point();
+        const ErrorSigmas sigmas = {in.take(), in.take(), in.take(), in.take()};
+        const FixQuality q = assess(s, point, sigmas);
+        std::printf("%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d\n", q.tdoaResidual, q.fdoaResidual, q.height,
+                    q.crossingAngle, q.semiMajor, q.semiMinor, q.orientation, q.cep50, q.status);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode);
         return 2;
@@ -98,7 +113,7 @@ int run(const char *mode, Arguments &in) {
 
 int main(int argc, char **argv) {
     if (argc < 2 + kGeometryValues) {
-        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix NUMBERS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality NUMBERS...\n", argv[0]);
         return 2;
     }
     Arguments in;

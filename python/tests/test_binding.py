@@ -68,6 +68,9 @@ AFRICA = Scenario(geostationary(16.0, (1.2, -0.8, 3.1), 0.04), geostationary(19.
 TWO_CROSSINGS = Scenario(*EUROPE.geometry, GeoPoint(60.0, 20.0, 0))
 # A time difference no point on Earth can produce: there is no time-difference line.
 IMPOSSIBLE = EUROPE.with_time_differences(0.5, 0.0)
+# Satellites at rest: no Doppler anywhere, so no frequency-difference line to cross.
+AT_REST = Scenario(geostationary(10.0, (0, 0, 0)), geostationary(12.5, (0, 0, 0)), *EUROPE.geometry[2:],
+                   EUROPE.emitter)
 
 AREAS = [
     SearchArea(40, 50, 15, 25),   # around the European emitter
@@ -96,6 +99,11 @@ def expected_rows(lines):
     assert len(rows) == count
     absent = lambda lon: None if lon == -1 else lon
     return [(lat, absent(lon_a), absent(lon_b)) for lat, lon_a, lon_b in rows]
+
+
+def measurements_of(scenario):
+    """The arguments of a fix after the geometry: measurements, then carriers."""
+    return (scenario.dto_target, scenario.dfo_target, scenario.dto_ref, scenario.dfo_ref, *FREQUENCIES)
 
 
 def expected_solution(values):
@@ -164,6 +172,39 @@ class FixMatchesTheCInterface(unittest.TestCase):
                 primary, secondary = oracle("fix", *scenario.geometry, *measurements)
                 self.assertEqual(result, (expected_solution(primary), expected_solution(secondary)))
                 self.assertEqual(tuple(solution is not None for solution in result), solutions_exist)
+
+
+class QualityMatchesTheCInterface(unittest.TestCase):
+
+    def test_quality_equals_bit_for_bit(self):
+        two = twostar.fix(*TWO_CROSSINGS.geometry, *measurements_of(TWO_CROSSINGS))
+        measurement_errors = twostar.ErrorSigmas(100e-9, 0.01)
+        with_satellites = twostar.ErrorSigmas(100e-9, 0.01, sat_position=50.0, sat_velocity=0.01)
+        Status = twostar.QualityStatus
+        cases = [
+            ("primary", TWO_CROSSINGS, two.primary, measurement_errors, Status.OK),
+            ("secondary", TWO_CROSSINGS, two.secondary, with_satellites, Status.OK),
+            ("no solution", IMPOSSIBLE, None, measurement_errors, Status.INVALID_INPUT),
+            ("satellites at rest", AT_REST, AT_REST.emitter, measurement_errors, Status.FLAT_RESIDUAL),
+        ]
+        for name, scenario, point, sigmas, status in cases:
+            with self.subTest(name):
+                result = twostar.fix_quality(*scenario.geometry, *measurements_of(scenario), point, sigmas)
+                at = GeoPoint(999, 999, 999) if point is None else point
+                [expected] = oracle("quality", *scenario.geometry, *measurements_of(scenario), tuple(at),
+                                    tuple(sigmas))
+                self.assertEqual(tuple(result[:-1]), tuple(expected[:-1]))
+                self.assertIs(result.status, status)
+                self.assertEqual(result.status, expected[-1])
+                self.assertFalse(any(math.isnan(v) for v in result[:-1]), result)
+                if status is not Status.OK:
+                    self.assertEqual((result.semi_major, result.semi_minor, result.cep50), (math.inf,) * 3)
+                else:
+                    self.assertGreater(result.semi_major, result.semi_minor)
+
+    def test_short_sigmas_are_refused(self):
+        with self.assertRaisesRegex(TypeError, "sigmas needs 4 numbers, got 2"):
+            twostar.fix_quality(*EUROPE.geometry, *measurements_of(EUROPE), EUROPE.emitter, (100e-9, 0.01))
 
 
 if __name__ == "__main__":

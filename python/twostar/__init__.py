@@ -15,13 +15,14 @@ load_library(path) before anything else.
 from __future__ import annotations
 
 import ctypes
+import enum
 from typing import NamedTuple, Optional, Sequence
 
 from . import _native
 
 __all__ = [
-    "SatState", "GeoPoint", "SearchArea", "Row", "Fix",
-    "trace_time_difference_line", "trace_frequency_difference_line", "fix", "load_library",
+    "SatState", "GeoPoint", "SearchArea", "Row", "Fix", "ErrorSigmas", "FixQuality", "QualityStatus",
+    "trace_time_difference_line", "trace_frequency_difference_line", "fix", "fix_quality", "load_library",
 ]
 
 
@@ -63,6 +64,56 @@ class Fix(NamedTuple):
     secondary: Optional[GeoPoint]
 
 
+class ErrorSigmas(NamedTuple):
+    """Standard deviations of independent, zero-mean normal errors.
+
+    time_difference: s, of each measured time difference, target and reference
+    alike; frequency_difference: of each measured frequency difference, in the
+    carriers' unit; sat_position: m, of each ECEF position component of each
+    satellite; sat_velocity: m/s, of each ECEF velocity component of each
+    satellite. The satellites' default 0 means their states are exact.
+    """
+    time_difference: float
+    frequency_difference: float
+    sat_position: float = 0.0
+    sat_velocity: float = 0.0
+
+
+class QualityStatus(enum.IntEnum):
+    """Whether a FixQuality holds an error ellipse, and if not, why."""
+    OK = 0
+    INVALID_INPUT = 1   # no solution (None), or a standard deviation negative or not finite
+    NOT_FINITE = 2      # the point, or a residual or a derivative there, is not finite
+    FLAT_RESIDUAL = 3   # a residual does not change along the surface (satellites at rest)
+    PARALLEL_LINES = 4  # the two lines run parallel at the point
+
+
+class FixQuality(NamedTuple):
+    """How well a solution is determined.
+
+    tdoa_residual: m, the time-difference residual at the point;
+    fdoa_residual: the frequency-difference residual, in the carriers' unit;
+    height: m above the ellipsoid; crossing_angle: degrees (0 to 90) at which
+    the two lines cross; semi_major, semi_minor: m, the 1-sigma error ellipse
+    on the local horizontal plane; orientation: degrees clockwise from north of
+    its major axis, in [0, 180); cep50: m, the radius of the circle around the
+    point that holds half the fixes; status: a QualityStatus.
+
+    Unless status is OK, the axes and cep50 are float('inf') and both angles
+    0; the residuals and height are inf where they cannot be evaluated. No
+    field is ever None or NaN.
+    """
+    tdoa_residual: float
+    fdoa_residual: float
+    height: float
+    crossing_angle: float
+    semi_major: float
+    semi_minor: float
+    orientation: float
+    cep50: float
+    status: QualityStatus
+
+
 _loaded: Optional[tuple] = None  # (library, path) once loaded
 
 
@@ -90,16 +141,20 @@ def _record(kind, values: Sequence[float], what: str):
     return kind(*values)
 
 
-def _geometry(sat1, sat2, station1, station2, ref_site, area):
+def _sites(sat1, sat2, station1, station2, ref_site):
     records = (
         _record(_native.SatState, sat1, "sat1"),
         _record(_native.SatState, sat2, "sat2"),
         _record(_native.GeoPoint, station1, "station1"),
         _record(_native.GeoPoint, station2, "station2"),
         _record(_native.GeoPoint, ref_site, "ref_site"),
-        _record(_native.SearchArea, area, "area"),
     )
     return [ctypes.byref(record) for record in records]
+
+
+def _geometry(sat1, sat2, station1, station2, ref_site, area):
+    return _sites(sat1, sat2, station1, station2, ref_site) + [
+        ctypes.byref(_record(_native.SearchArea, area, "area"))]
 
 
 def _crossing(lon: float) -> Optional[float]:
@@ -191,3 +246,31 @@ def fix(sat1, sat2, station1, station2, ref_site,
     _library().TwoStar_DTFO_DW(*geometry, dto_target, dfo_target, dto_ref, dfo_ref,
                                f_up_target, f_down_target, f_up_ref, f_down_ref, ctypes.byref(result))
     return Fix(_solution(result.primary), _solution(result.secondary))
+
+
+def fix_quality(sat1, sat2, station1, station2, ref_site,
+                dto_target: float, dfo_target: float, dto_ref: float, dfo_ref: float,
+                f_up_target: float, f_down_target: float, f_up_ref: float, f_down_ref: float,
+                point: Optional[GeoPoint], sigmas: ErrorSigmas) -> FixQuality:
+    """How well point, a solution of fix() with the same inputs, is determined.
+
+    The errors in sigmas (an ErrorSigmas) are carried to first order through
+    the measurement models onto the local horizontal plane at point; a
+    satellite's error enters the target's and the reference's term alike, and
+    its common part cancels as it does in the fix. Measurements and records as
+    for fix(); the frequencies, frequency differences and
+    sigmas.frequency_difference share one unit. point may be None (a missing
+    solution): the status is then INVALID_INPUT.
+
+    Returns a FixQuality; see there for the units and for what a status other
+    than OK leaves in the fields.
+    """
+    at = _record(_native.GeoPoint, (_native.NO_SOLUTION,) * 3 if point is None else point, "point")
+    errors = _record(_native.ErrorSigmas, sigmas, "sigmas")
+    result = _native.FixQuality()
+    _library().TwoStar_ERR(*_sites(sat1, sat2, station1, station2, ref_site),
+                           dto_target, dfo_target, dto_ref, dfo_ref,
+                           f_up_target, f_down_target, f_up_ref, f_down_ref,
+                           ctypes.byref(at), ctypes.byref(errors), ctypes.byref(result))
+    values = [getattr(result, name) for name, _ in _native.FixQuality._fields_]
+    return FixQuality(*values[:-1], QualityStatus(values[-1]))

@@ -39,19 +39,31 @@ class FixResult(ctypes.Structure):
     _fields_ = [("primary", GeoPoint), ("secondary", GeoPoint)]
 
 
+class ErrorSigmas(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("timeDifference", "frequencyDifference", "satPosition", "satVelocity")]
+
+
+class FixQuality(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("tdoaResidual", "fdoaResidual", "height", "crossingAngle",
+                                             "semiMajor", "semiMinor", "orientation", "cep50")] + \
+               [("status", ctypes.c_int)]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
 _POINT = ctypes.POINTER(GeoPoint)
 _AREA = ctypes.POINTER(SearchArea)
 _ROWS_OUT = [ctypes.POINTER(RowArray), ctypes.POINTER(ctypes.c_int)]
-_GEOMETRY = [_SAT, _SAT, _POINT, _POINT, _POINT, _AREA]
+_SITES = [_SAT, _SAT, _POINT, _POINT, _POINT]
+_GEOMETRY = _SITES + [_AREA]
 
 _SIGNATURES = {
     "TwoStar_SCX": _GEOMETRY + [_double] * 2 + _ROWS_OUT,
     "TwoStar_PCX": _GEOMETRY + [_double] * 6 + _ROWS_OUT,
     "freeBuff": [RowArray],
     "TwoStar_DTFO_DW": _GEOMETRY + [_double] * 8 + [ctypes.POINTER(FixResult)],
+    "TwoStar_ERR": _SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
 }
 
 
