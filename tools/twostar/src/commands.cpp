@@ -8,6 +8,7 @@
 #include "demo.h"
 #include "failures.h"
 #include "fix_report.h"
+#include "geodesy/constants.h"
 #include "input.h"
 #include "line_formats.h"
 #include "map_plot.h"
@@ -31,13 +32,23 @@ Scenario readSingle(const std::string &path, MeasurementsAre need, const char *c
 
 // The lines one standard deviation either side of each measurement.
 void addSpread(MapContent &content, const Scenario &scenario, const SearchArea &area) {
-    const auto &sd = scenario.standardDeviations;
-    if (!sd) return;
+    if (!scenario.standardDeviations) return;
+    const MeasurementDeviations &sd = scenario.standardDeviations->measurements;
     for (double side : {-1.0, 1.0}) {
-        const Lines shifted = traceShiftedLines(scenario, area, side * sd->dtoSeconds, side * sd->dfoHertz);
-        if (sd->dtoSeconds > 0) content.tdoaSpread.push_back(makeTdoaLine(shifted.tdoa));
-        if (sd->dfoHertz > 0) content.fdoaSpread.push_back(makeFdoaLine(shifted.fdoa));
+        const Lines shifted = traceShiftedLines(scenario, area, side * sd.dtoSeconds, side * sd.dfoHertz);
+        if (sd.dtoSeconds > 0) content.tdoaSpread.push_back(makeTdoaLine(shifted.tdoa));
+        if (sd.dfoHertz > 0) content.fdoaSpread.push_back(makeFdoaLine(shifted.fdoa));
     }
+}
+
+// The residuals around each fix with an ellipse, for its enlarged view.
+void addFixDetails(MapContent &content, const Scenario &scenario) {
+    if (!scenario.standardDeviations) return;
+    const MeasurementDeviations &sd = scenario.standardDeviations->measurements;
+    for (const Place &place : content.situation->places)
+        if (place.quality && place.quality->status == TWOSTAR_QUALITY_OK)
+            content.fixDetails.push_back({&place, residualGradients(scenario, place.point),
+                                          sd.dtoSeconds * kSpeedOfLight, sd.dfoHertz});
 }
 
 std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::string &option) {
@@ -56,6 +67,7 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
     content.situation = &situation;
     content.coastlines = coast ? &*coast : nullptr;
     addSpread(content, scenario, situation.area);
+    addFixDetails(content, scenario);
     return drawMap(content, format);
 }
 

@@ -9,11 +9,13 @@
 
 namespace twostar::cli {
 
-// {"primary": point or null, "secondary": point or null} and, when the
-// scenario knows its emitter, "distanceFromEmitterMeters" for both.
+// {"primary": point or null, "secondary": point or null}; when the scenario
+// knows its emitter, "distanceFromEmitterMeters" for both; when it gives
+// standard deviations, "quality" for both.
 Json fixToJson(const Fix &fix, const Scenario &scenario);
 
-// Primary, secondary and the true emitter, one line each.
+// Primary, secondary and the true emitter, one line each, each solution
+// followed by its error ellipse when the scenario gives standard deviations.
 std::string fixToText(const Fix &fix, const Scenario &scenario);
 
 // "41.5000°N  24.0000°E"

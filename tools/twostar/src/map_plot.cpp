@@ -31,6 +31,8 @@ constexpr Rgb kFdoaColour = {0.12, 0.47, 0.71};
 constexpr Rgb kReferenceColour = {0.17, 0.63, 0.17};
 constexpr Rgb kPrimaryColour = {0.95, 0.75, 0.05};
 constexpr Rgb kSecondaryColour = {0.58, 0.40, 0.74};
+constexpr Rgb kEllipseColour = {0.90, 0.45, 0.0};
+constexpr Rgb kInsetPaper = {1, 1, 1};
 
 constexpr double kMaxMapWidth = 1000, kMaxMapHeight = 760;  // pixels (points in SVG and PDF)
 constexpr double kMarginLeft = 56, kMarginRight = 36, kMarginTop = 62, kMarginBottom = 36;
@@ -42,6 +44,25 @@ constexpr double kGraticuleSteps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30};  
 constexpr int kMaxGraticuleLines = 9;
 constexpr double kMainLineWidth = 3, kSpreadLineWidth = 1.4;  // pixels
 constexpr double kMinSpreadSeparation = kMainLineWidth;       // pixels
+constexpr double kEllipseLineWidth = 1.8;                     // pixels
+constexpr double kEllipseFillAlpha = 0.3;
+constexpr int kOutlinePoints = 120;                           // of an ellipse or circle
+// A fix whose ellipse's semi-major axis is shorter than this on the map gets
+// an enlarged view in a corner of the map.
+constexpr double kMinEllipsePixels = 12;
+constexpr double kInsetSize = 230;          // pixels, at most
+constexpr double kInsetMaxShare = 0.45;     // of the map's shorter side
+constexpr double kInsetLineWidth = 2;       // pixels
+// Half the enlarged view's width, at least, in semi-major axes, and in CEP50
+// or the true emitter's offset.
+constexpr double kInsetSemiMajors = 1.3, kInsetRoom = 1.2;
+// The true emitter is brought into the view when it lies within this many
+// semi-major axes of the fix; farther off it would shrink the ellipse away.
+constexpr double kInsetEmitterReach = 4;
+constexpr double kFrameGap = 10;  // pixels between the map's frame and a box along it
+constexpr double kHiddenPlaceWeight = 1000;  // line points that hiding one place costs as much as
+constexpr double kLeadPixelsPerPoint = 20;   // pixels of lead that cost as much as one hidden line point
+constexpr double kMidEdgeCost = 30;          // hidden line points: a box sits better in a corner
 
 // Plate carree stretched by the cosine of the middle latitude, so that shapes
 // near the middle of a regional map keep their proportions.
@@ -257,9 +278,312 @@ void drawMarker(cairo_t *cr, PlaceKind kind, double x, double y) {
     }
 }
 
+// --- error ellipses ------------------------------------------------------
+
+struct EastNorth {
+    double east, north;  // metres from a centre
+};
+
+// The outline of an ellipse from its semi-axes (m) and the bearing of its
+// major axis (degrees clockwise from north).
+std::vector<EastNorth> ellipseOutline(double semiMajor, double semiMinor, double bearingDegrees) {
+    const double bearing = bearingDegrees * std::numbers::pi / 180;
+    const EastNorth major = {std::sin(bearing), std::cos(bearing)}, minor = {std::cos(bearing), -std::sin(bearing)};
+    std::vector<EastNorth> outline;
+    for (int k = 0; k < kOutlinePoints; ++k) {
+        const double t = 2 * std::numbers::pi * k / kOutlinePoints;
+        const double u = semiMajor * std::cos(t), v = semiMinor * std::sin(t);
+        outline.push_back({u * major.east + v * minor.east, u * major.north + v * minor.north});
+    }
+    return outline;
+}
+
+bool hasEllipse(const Place &place) { return place.quality && place.quality->status == TWOSTAR_QUALITY_OK; }
+
+using Pixel = std::pair<double, double>;
+
+// Metres around a place onto the map, through the lengths of a degree there.
+auto mapPixels(const Projection &p, const GeoPoint &centre) {
+    const DegreeLengths degree = degreeLengthsAt(centre);
+    return [&p, centre, degree](const EastNorth &m) {
+        return Pixel{p.x(centre.lon + m.east / degree.lonMeters), p.y(centre.lat + m.north / degree.latMeters)};
+    };
+}
+
+template <class ToPixel>
+void outlinePath(cairo_t *cr, const std::vector<EastNorth> &outline, const ToPixel &toPixel) {
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const auto [x, y] = toPixel(outline[i]);
+        i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+}
+
+void fillAndStrokeEllipse(cairo_t *cr) {
+    setColour(cr, kEllipseColour, kEllipseFillAlpha);
+    cairo_fill_preserve(cr);
+    setColour(cr, kEllipseColour);
+    cairo_set_line_width(cr, kEllipseLineWidth);
+    cairo_stroke(cr);
+}
+
+void strokeCepCircle(cairo_t *cr) {
+    const double dash[] = {2, 3};
+    cairo_set_dash(cr, dash, 2, 0);
+    setColour(cr, kEllipseColour);
+    cairo_set_line_width(cr, 1.3);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// The 1-sigma ellipse and the CEP50 circle of a fix, through toPixel.
+template <class ToPixel>
+void drawEllipse(cairo_t *cr, const FixQuality &q, const ToPixel &toPixel) {
+    outlinePath(cr, ellipseOutline(q.semiMajor, q.semiMinor, q.orientation), toPixel);
+    fillAndStrokeEllipse(cr);
+    outlinePath(cr, ellipseOutline(q.cep50, q.cep50, 0), toPixel);
+    strokeCepCircle(cr);
+}
+
+// How far the ellipse reaches from its centre on the map, pixels.
+double ellipseReachPixels(const Projection &p, const Place &fix) {
+    const auto toPixel = mapPixels(p, fix.point);
+    const auto [cx, cy] = toPixel({0, 0});
+    double reach = 0;
+    const FixQuality &q = *fix.quality;
+    for (const EastNorth &m : ellipseOutline(q.semiMajor, q.semiMinor, q.orientation)) {
+        const auto [x, y] = toPixel(m);
+        reach = std::max(reach, std::hypot(x - cx, y - cy));
+    }
+    return reach;
+}
+
+// --- boxes in the map's corners -----------------------------------------
+
+struct Box {
+    double x, y, w, h;  // pixels
+    bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+    bool overlaps(const Box &o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
+// The nearest point of the box to (x, y).
+Pixel nearestOnBox(const Box &b, double x, double y) {
+    return {std::clamp(x, b.x, b.x + b.w), std::clamp(y, b.y, b.y + b.h)};
+}
+
+// The free spot along the map's frame, a corner or the middle of an edge,
+// where a box of w by h pixels would hide the fewest line points and places,
+// and, for a box tied to a point of the map by a lead, would need the
+// shortest lead; nothing when every spot overlaps a box taken.
+std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, double h,
+                            const std::vector<Box> &taken, std::optional<Pixel> leadFrom = std::nullopt) {
+    const double right = p.left + p.width() - w - kFrameGap, bottom = p.top + p.height() - h - kFrameGap;
+    const double left = p.left + kFrameGap, top = p.top + kFrameGap;
+    const double centre = p.left + (p.width() - w) / 2, middle = p.top + (p.height() - h) / 2;
+    const Box spots[] = {{right, top, w, h},   {left, top, w, h},    {right, bottom, w, h}, {left, bottom, w, h},
+                         {centre, top, w, h},  {centre, bottom, w, h}, {left, middle, w, h}, {right, middle, w, h}};
+    auto cost = [&](const Box &box) {
+        double hidden = 0;
+        for (const TracedLine *line : {&s.tdoa, &s.fdoa})
+            for (const Branch &b : line->branches)
+                for (const LonLat &q : b) hidden += box.contains(p.x(q.lon), p.y(q.lat));
+        for (const Place &place : s.places)
+            hidden += kHiddenPlaceWeight * box.contains(p.x(place.point.lon), p.y(place.point.lat));
+        if (!leadFrom) return hidden;
+        const auto [x, y] = nearestOnBox(box, leadFrom->first, leadFrom->second);
+        return hidden + std::hypot(x - leadFrom->first, y - leadFrom->second) / kLeadPixelsPerPoint;
+    };
+    constexpr int kCorners = 4;  // the first spots
+    std::optional<Box> best;
+    double bestCost = 0;
+    for (int i = 0; i < std::ssize(spots); ++i) {
+        if (std::any_of(taken.begin(), taken.end(), [&](const Box &t) { return t.overlaps(spots[i]); })) continue;
+        const double c = cost(spots[i]) + (i < kCorners ? 0 : kMidEdgeCost);
+        if (!best || c < bestCost) {
+            best = spots[i];
+            bestCost = c;
+        }
+    }
+    return best;
+}
+
+// --- the enlarged view of a fix -------------------------------------------
+
+// Metres east and north of the fix onto a square box, north up.
+struct Inset {
+    const FixDetail *detail;
+    Box box;
+    double pixelsPerMeter;
+    Pixel pixel(const EastNorth &m) const {
+        return {box.x + box.w / 2 + m.east * pixelsPerMeter, box.y + box.h / 2 - m.north * pixelsPerMeter};
+    }
+};
+
+std::optional<GeoPoint> emitterOf(const Situation &s) {
+    for (const Place &place : s.places)
+        if (place.kind == PlaceKind::emitter) return place.point;
+    return std::nullopt;
+}
+
+EastNorth offsetMeters(const GeoPoint &from, const GeoPoint &to) {
+    const DegreeLengths degree = degreeLengthsAt(from);
+    return {(to.lon - from.lon) * degree.lonMeters, (to.lat - from.lat) * degree.latMeters};
+}
+
+// Half the view's width in metres: the ellipse and CEP50 with room around
+// them, and the true emitter when it is near.
+double insetHalfWidthMeters(const FixDetail &d, const Situation &s) {
+    const FixQuality &q = *d.fix->quality;
+    double half = std::max(kInsetSemiMajors * q.semiMajor, kInsetRoom * q.cep50);
+    if (const auto emitter = emitterOf(s)) {
+        const EastNorth off = offsetMeters(d.fix->point, *emitter);
+        const double farthest = std::max(std::fabs(off.east), std::fabs(off.north));
+        if (farthest < kInsetEmitterReach * q.semiMajor) half = std::max(half, kInsetRoom * farthest);
+    }
+    return half;
+}
+
+double leadLength(const Projection &p, const GeoPoint &fix, const Box &box) {
+    const double x = p.x(fix.lon), y = p.y(fix.lat);
+    const auto [bx, by] = nearestOnBox(box, x, y);
+    return std::hypot(bx - x, by - y);
+}
+
+// Swaps the boxes of two views wherever that shortens their leads together:
+// each box was chosen for its own fix, and the leads may cross.
+void untangleLeads(const Projection &p, std::vector<Inset> &insets) {
+    for (Inset &a : insets)
+        for (Inset &b : insets) {
+            const GeoPoint &fa = a.detail->fix->point, &fb = b.detail->fix->point;
+            const double swapped = leadLength(p, fa, b.box) + leadLength(p, fb, a.box);
+            if (swapped < leadLength(p, fa, a.box) + leadLength(p, fb, b.box)) std::swap(a.box, b.box);
+        }
+}
+
+std::vector<const FixDetail *> tooSmallForTheMap(const Projection &p, const MapContent &content) {
+    std::vector<const FixDetail *> small;
+    for (const FixDetail &d : content.fixDetails)
+        if (ellipseReachPixels(p, *d.fix) < kMinEllipsePixels) small.push_back(&d);
+    return small;
+}
+
+// Each fix in its view, in a free corner while there is one.
+std::vector<Inset> layOutInsets(const Projection &p, const MapContent &content,
+                                const std::vector<const FixDetail *> &enlarged, std::vector<Box> &taken) {
+    const double size = std::min(kInsetSize, kInsetMaxShare * std::min(p.width(), p.height()));
+    std::vector<Inset> insets;
+    for (const FixDetail *d : enlarged) {
+        const Pixel fix = {p.x(d->fix->point.lon), p.y(d->fix->point.lat)};
+        const auto box = freeSpot(p, *content.situation, size, size, taken, fix);
+        if (!box) break;
+        taken.push_back(*box);
+        insets.push_back({d, *box, size / (2 * insetHalfWidthMeters(*d, *content.situation))});
+    }
+    untangleLeads(p, insets);
+    return insets;
+}
+
+// A round length near target: 1, 2 or 5 times a power of ten, metres.
+double roundLength(double target) {
+    const double power = std::pow(10, std::floor(std::log10(target)));
+    for (double step : {5.0, 2.0, 1.0})
+        if (step * power <= target) return step * power;
+    return power;
+}
+
+std::string lengthLabel(double metres) {
+    char label[32];
+    std::snprintf(label, sizeof label, metres >= 1000 ? "%g km" : "%g m", metres >= 1000 ? metres / 1000 : metres);
+    return label;
+}
+
+// The straight line where a residual, value at the fix plus gradient times
+// the offset, equals level: the line to first order.
+void insetLine(cairo_t *cr, const Inset &inset, double value, double east, double north, double level) {
+    const double slope2 = east * east + north * north, slope = std::sqrt(slope2);
+    const double shift = (level - value) / slope2, reach = 2 * inset.box.w / inset.pixelsPerMeter;
+    const EastNorth foot = {east * shift, north * shift}, along = {-north / slope, east / slope};
+    const auto [x0, y0] = inset.pixel({foot.east - reach * along.east, foot.north - reach * along.north});
+    const auto [x1, y1] = inset.pixel({foot.east + reach * along.east, foot.north + reach * along.north});
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+}
+
+void strokeInsetLines(cairo_t *cr, const Inset &inset, double value, double east, double north, double spread,
+                      const Rgb &colour) {
+    if (spread > 0) {
+        insetLine(cr, inset, value, east, north, -spread);
+        insetLine(cr, inset, value, east, north, spread);
+        const double dash[] = {6, 4};
+        cairo_set_dash(cr, dash, 2, 0);
+        setColour(cr, colour, 0.7);
+        cairo_set_line_width(cr, kSpreadLineWidth);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+    insetLine(cr, inset, value, east, north, 0);
+    setColour(cr, colour);
+    cairo_set_line_width(cr, kInsetLineWidth);
+    cairo_stroke(cr);
+}
+
+void drawScaleBar(cairo_t *cr, const Inset &inset) {
+    const double metres = roundLength(inset.box.w / 3 / inset.pixelsPerMeter), length = metres * inset.pixelsPerMeter;
+    const double x = inset.box.x + 10, y = inset.box.y + inset.box.h - 12;
+    setColour(cr, kInk);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, x, y - 4);
+    cairo_line_to(cr, x, y);
+    cairo_line_to(cr, x + length, y);
+    cairo_line_to(cr, x + length, y - 4);
+    cairo_stroke(cr);
+    text(cr, lengthLabel(metres), x + length + 6, y + 1, Align::left, 11);
+}
+
+void drawInset(cairo_t *cr, const Inset &inset, const Projection &p, const Situation &s) {
+    const FixDetail &d = *inset.detail;
+    const FixQuality &q = *d.fix->quality;
+    const Box &b = inset.box;
+    // A thin lead from the fix on the map to the nearer side of its view.
+    const double fx = p.x(d.fix->point.lon), fy = p.y(d.fix->point.lat);
+    cairo_move_to(cr, fx, fy);
+    const auto [lx, ly] = nearestOnBox(b, fx, fy);
+    cairo_line_to(cr, lx, ly);
+    setColour(cr, kInk, 0.6);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    setColour(cr, kInsetPaper);
+    cairo_fill_preserve(cr);
+    cairo_clip(cr);
+    const SurfaceJacobian &g = d.gradients;
+    strokeInsetLines(cr, inset, q.tdoaResidual, g.tdoaEast, g.tdoaNorth, d.tdoaSpreadMeters, kTdoaColour);
+    strokeInsetLines(cr, inset, q.fdoaResidual, g.fdoaEast, g.fdoaNorth, d.fdoaSpreadHertz, kFdoaColour);
+    drawEllipse(cr, q, [&](const EastNorth &m) { return inset.pixel(m); });
+    const auto [cx, cy] = inset.pixel({0, 0});
+    drawMarker(cr, d.fix->kind, cx, cy);
+    if (const auto emitter = emitterOf(s)) {
+        const auto [ex, ey] = inset.pixel(offsetMeters(d.fix->point, *emitter));
+        drawMarker(cr, PlaceKind::emitter, ex, ey);
+    }
+    drawScaleBar(cr, inset);
+    setColour(cr, kInk);
+    text(cr, d.fix->name + ", enlarged", b.x + 8, b.y + 16, Align::left, 11.5);
+    cairo_restore(cr);
+
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    setColour(cr, kInk);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// --- legend ----------------------------------------------------------------
+
 struct LegendEntry {
     std::string label;
-    enum { line, dashedLine, areaEdge, marker } sample;
+    enum { line, dashedLine, areaEdge, marker, ellipse, circle } sample;
     Rgb colour;
     PlaceKind kind;
 };
@@ -291,6 +615,10 @@ std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadSho
     if (spreadShown)
         entries.push_back({"one standard deviation either side", LegendEntry::dashedLine, kGrid, {}});
     if (areaShown) entries.push_back({"edge of the search area", LegendEntry::areaEdge, kInk, {}});
+    if (std::any_of(s.places.begin(), s.places.end(), hasEllipse)) {
+        entries.push_back({"1σ error ellipse", LegendEntry::ellipse, kEllipseColour, {}});
+        entries.push_back({"CEP50: half the fixes inside", LegendEntry::circle, kEllipseColour, {}});
+    }
     const struct {
         PlaceKind kind;
         const char *label;
@@ -305,32 +633,8 @@ std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadSho
     return entries;
 }
 
-// The map corner whose legend box would hide the fewest line points.
-std::pair<double, double> legendCorner(const Projection &p, const Situation &s, double w, double h) {
-    const double inset = 10;
-    const std::pair<double, double> corners[] = {{p.left + p.width() - w - inset, p.top + inset},
-                                                 {p.left + inset, p.top + inset},
-                                                 {p.left + p.width() - w - inset, p.top + p.height() - h - inset},
-                                                 {p.left + inset, p.top + p.height() - h - inset}};
-    auto hidden = [&](const std::pair<double, double> &c) {
-        int count = 0;
-        for (const TracedLine *line : {&s.tdoa, &s.fdoa})
-            for (const Branch &b : line->branches)
-                for (const LonLat &q : b) {
-                    const double x = p.x(q.lon), y = p.y(q.lat);
-                    count += x >= c.first && x <= c.first + w && y >= c.second && y <= c.second + h;
-                }
-        for (const Place &place : s.places) {
-            const double x = p.x(place.point.lon), y = p.y(place.point.lat);
-            count += 50 * (x >= c.first && x <= c.first + w && y >= c.second && y <= c.second + h);
-        }
-        return count;
-    };
-    return *std::min_element(std::begin(corners), std::end(corners),
-                             [&](const auto &a, const auto &b) { return hidden(a) < hidden(b); });
-}
-
-void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, bool spreadShown) {
+void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, bool spreadShown,
+                std::vector<Box> &taken) {
     const bool areaShown = areaEdgeShown(p, content.situation->area);
     const std::vector<LegendEntry> entries = legendEntries(content, spreadShown, areaShown);
     const double rowHeight = 20, pad = 10, sampleWidth = 30, fontSize = 12.5;
@@ -342,7 +646,9 @@ void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, boo
         textWidth = std::max(textWidth, ext.x_advance);
     }
     const double w = pad * 3 + sampleWidth + textWidth, h = pad * 2 + rowHeight * entries.size() - 4;
-    const auto [x0, y0] = legendCorner(p, *content.situation, w, h);
+    const Box box = freeSpot(p, *content.situation, w, h, taken).value();  // the first box finds all corners free
+    taken.push_back(box);
+    const double x0 = box.x, y0 = box.y;
     cairo_rectangle(cr, x0, y0, w, h);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
     cairo_fill_preserve(cr);
@@ -354,6 +660,18 @@ void drawLegend(cairo_t *cr, const Projection &p, const MapContent &content, boo
         const double cy = y0 + pad + rowHeight * i + 7, sx = x0 + pad;
         if (e.sample == LegendEntry::marker) {
             drawMarker(cr, e.kind, sx + sampleWidth / 2, cy);
+        } else if (e.sample == LegendEntry::ellipse) {
+            cairo_new_path(cr);
+            cairo_save(cr);
+            cairo_translate(cr, sx + sampleWidth / 2, cy);
+            cairo_scale(cr, sampleWidth / 2 - 2, 5);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+            cairo_restore(cr);
+            fillAndStrokeEllipse(cr);
+        } else if (e.sample == LegendEntry::circle) {
+            cairo_new_path(cr);
+            cairo_arc(cr, sx + sampleWidth / 2, cy, 7, 0, 2 * std::numbers::pi);
+            strokeCepCircle(cr);
         } else if (e.sample == LegendEntry::areaEdge) {
             cairo_move_to(cr, sx, cy);
             cairo_line_to(cr, sx + sampleWidth, cy);
@@ -411,6 +729,8 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     }
     drawLine(cr, p, s.tdoa, kTdoaColour, kMainLineWidth, false);
     drawLine(cr, p, s.fdoa, kFdoaColour, kMainLineWidth, false);
+    for (const Place &place : s.places)
+        if (hasEllipse(place)) drawEllipse(cr, *place.quality, mapPixels(p, place.point));
     // The true emitter last: it would hide under the star of a good fix.
     for (const Place &place : s.places)
         if (place.kind != PlaceKind::emitter) drawMarker(cr, place.kind, p.x(place.point.lon), p.y(place.point.lat));
@@ -422,7 +742,13 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     setColour(cr, kInk);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    drawLegend(cr, p, content, !tdoaSpread.empty() || !fdoaSpread.empty());
+    const std::vector<const FixDetail *> enlarged = tooSmallForTheMap(p, content);
+    const bool enlargedSpread = std::any_of(enlarged.begin(), enlarged.end(), [](const FixDetail *d) {
+        return d->tdoaSpreadMeters > 0 || d->fdoaSpreadHertz > 0;
+    });
+    std::vector<Box> taken;
+    drawLegend(cr, p, content, !tdoaSpread.empty() || !fdoaSpread.empty() || enlargedSpread, taken);
+    for (const Inset &inset : layOutInsets(p, content, enlarged, taken)) drawInset(cr, inset, p, s);
 
     setColour(cr, kInk);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);

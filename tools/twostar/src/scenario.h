@@ -23,8 +23,14 @@ struct Measurements {
 };
 
 // The uncertainty of the target's measurements relative to the reference's.
-struct StandardDeviations {
+struct MeasurementDeviations {
     double dtoSeconds = 0, dfoHertz = 0;
+};
+
+struct StandardDeviations {
+    MeasurementDeviations measurements;
+    // Of each ECEF component of each satellite's state; 0 when exactly known.
+    double satPositionMeters = 0, satVelocityMetersPerSecond = 0;
 };
 
 struct Scenario {

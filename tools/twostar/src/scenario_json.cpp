@@ -84,9 +84,16 @@ SearchArea readSearchArea(ObjectFields fields) {
 }
 
 StandardDeviations readDeviations(ObjectFields fields) {
-    const StandardDeviations d = {fields.number("dtoSeconds"), fields.number("dfoHertz")};
-    if (d.dtoSeconds < 0) fields.error("field " + quoted(fields.fieldName("dtoSeconds")) + " must not be negative");
-    if (d.dfoHertz < 0) fields.error("field " + quoted(fields.fieldName("dfoHertz")) + " must not be negative");
+    auto deviation = [&](const char *key, std::optional<double> value) {
+        if (value && *value < 0) fields.error("field " + quoted(fields.fieldName(key)) + " must not be negative");
+        return value.value_or(0);
+    };
+    StandardDeviations d;
+    d.measurements.dtoSeconds = deviation("dtoSeconds", fields.number("dtoSeconds"));
+    d.measurements.dfoHertz = deviation("dfoHertz", fields.number("dfoHertz"));
+    d.satPositionMeters = deviation("satPositionMeters", fields.optionalNumber("satPositionMeters"));
+    d.satVelocityMetersPerSecond =
+        deviation("satVelocityMetersPerSecond", fields.optionalNumber("satVelocityMetersPerSecond"));
     fields.rejectUnknown();
     return d;
 }
@@ -147,8 +154,12 @@ Json toJson(const Scenario &s) {
                            {"latMaxDegrees", a->latMax},
                            {"lonMinDegrees", a->lonMin},
                            {"lonMaxDegrees", a->lonMax}};
-    if (const auto &d = s.standardDeviations)
-        j["standardDeviations"] = {{"dtoSeconds", d->dtoSeconds}, {"dfoHertz", d->dfoHertz}};
+    if (const auto &d = s.standardDeviations) {
+        Json &out = j["standardDeviations"];
+        out = {{"dtoSeconds", d->measurements.dtoSeconds}, {"dfoHertz", d->measurements.dfoHertz}};
+        if (d->satPositionMeters > 0) out["satPositionMeters"] = d->satPositionMeters;
+        if (d->satVelocityMetersPerSecond > 0) out["satVelocityMetersPerSecond"] = d->satVelocityMetersPerSecond;
+    }
     if (s.emitter) j["emitter"] = toJson(*s.emitter);
     return j;
 }

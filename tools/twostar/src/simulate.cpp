@@ -45,6 +45,9 @@ std::vector<Scenario> simulate(const Scenario &geometry, const SimulationSetting
     const Measurements exact =
         predictMeasurements(geometry, settings.emitter, settings.timeBiasSeconds, settings.frequencyBiasHertz);
     const bool noisy = settings.noise.dtoSeconds > 0 || settings.noise.dfoHertz > 0;
+    // The satellites' uncertainty stays the geometry's; the measurements' is the noise's.
+    StandardDeviations deviations = geometry.standardDeviations.value_or(StandardDeviations{});
+    deviations.measurements = settings.noise;
     Gaussian gaussian(settings.seed);
     std::vector<Scenario> scenarios;
     for (int i = 0; i < count; ++i) {
@@ -54,7 +57,7 @@ std::vector<Scenario> simulate(const Scenario &geometry, const SimulationSetting
         if (noisy) {
             s.measurements->dtoTargetSeconds += settings.noise.dtoSeconds * gaussian.next();
             s.measurements->dfoTargetHertz += settings.noise.dfoHertz * gaussian.next();
-            s.standardDeviations = settings.noise;
+            s.standardDeviations = deviations;
         }
         scenarios.push_back(std::move(s));
     }

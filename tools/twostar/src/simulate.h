@@ -12,7 +12,7 @@ struct SimulationSettings {
     GeoPoint emitter{};
     double timeBiasSeconds = 0;     // added to both time differences
     double frequencyBiasHertz = 0;  // added to both frequency differences
-    StandardDeviations noise;       // Gaussian, added to the target's measurements
+    MeasurementDeviations noise;    // Gaussian, added to the target's measurements
     std::uint64_t seed = 1;
 };
 

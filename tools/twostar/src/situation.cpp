@@ -17,8 +17,9 @@ std::vector<Place> placesOf(const Scenario &s, const Fix &fix) {
                                  {PlaceKind::station, "station 2", s.station2},
                                  {PlaceKind::reference, "reference", s.refSite}};
     if (s.emitter) places.push_back({PlaceKind::emitter, "true emitter", *s.emitter});
-    if (fix.primary) places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary});
-    if (fix.secondary) places.push_back({PlaceKind::secondaryFix, "secondary fix", *fix.secondary});
+    if (fix.primary) places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary, fix.primaryQuality});
+    if (fix.secondary)
+        places.push_back({PlaceKind::secondaryFix, "secondary fix", *fix.secondary, fix.secondaryQuality});
     return places;
 }
 

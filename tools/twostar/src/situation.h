@@ -2,6 +2,7 @@
 // branches, the fix, and the named places.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Place {
     PlaceKind kind;
     std::string name;
     GeoPoint point;
+    std::optional<FixQuality> quality = std::nullopt;  // of a fix, when the scenario gives standard deviations
 };
 
 struct Situation {

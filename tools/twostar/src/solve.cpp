@@ -1,7 +1,9 @@
 #include "solve.h"
 
 #include <cmath>
+#include <numbers>
 
+#include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
 
 namespace twostar::cli {
@@ -23,6 +25,14 @@ std::vector<LineRow> takeRows(double *array, int count) {
     return copy;
 }
 
+// The errors of each single measurement, as the library takes them. The
+// scenario's are of the target's measurements relative to the reference's:
+// the difference of two independent errors, so root two times either.
+ErrorSigmas errorSigmasOf(const StandardDeviations &d) {
+    return {d.measurements.dtoSeconds / std::numbers::sqrt2, d.measurements.dfoHertz / std::numbers::sqrt2,
+            d.satPositionMeters, d.satVelocityMetersPerSecond};
+}
+
 }  // namespace
 
 Fix computeFix(const Scenario &s) {
@@ -33,7 +43,28 @@ Fix computeFix(const Scenario &s) {
     TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, m.dtoTargetSeconds,
                     m.dfoTargetHertz, m.dtoRefSeconds, m.dfoRefHertz, c.fUpTargetHertz,
                     c.fDownTargetHertz, c.fUpRefHertz, c.fDownRefHertz, &result);
-    return {solutionOrNone(result.primary), solutionOrNone(result.secondary)};
+    Fix fix = {solutionOrNone(result.primary), solutionOrNone(result.secondary)};
+    if (s.standardDeviations) {
+        if (fix.primary) fix.primaryQuality = assessSolution(s, *fix.primary);
+        if (fix.secondary) fix.secondaryQuality = assessSolution(s, *fix.secondary);
+    }
+    return fix;
+}
+
+FixQuality assessSolution(const Scenario &s, const GeoPoint &point) {
+    const Measurements &m = s.measurements.value();
+    const Carriers &c = s.carriers;
+    const ErrorSigmas sigmas = errorSigmasOf(s.standardDeviations.value());
+    FixQuality quality{};
+    TwoStar_ERR(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, m.dtoTargetSeconds, m.dfoTargetHertz,
+                m.dtoRefSeconds, m.dfoRefHertz, c.fUpTargetHertz, c.fDownTargetHertz, c.fUpRefHertz,
+                c.fDownRefHertz, &point, &sigmas, &quality);
+    return quality;
+}
+
+SurfaceJacobian residualGradients(const Scenario &s, const GeoPoint &point) {
+    return surfaceJacobian(makeGeometry(s.sat1, s.sat2, s.station1, s.station2, s.refSite),
+                           s.carriers.fUpTargetHertz, point);
 }
 
 Lines traceShiftedLines(const Scenario &s, const SearchArea &area, double dtoShiftSeconds,
@@ -58,6 +89,15 @@ Lines traceLines(const Scenario &s, const SearchArea &area) { return traceShifte
 double distanceMeters(const GeoPoint &a, const GeoPoint &b) {
     const EcefVector p = geoToEcef(a), q = geoToEcef(b);
     return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+}
+
+// From the meridian and prime-vertical radii of curvature of the library's ellipsoid.
+DegreeLengths degreeLengthsAt(const GeoPoint &p) {
+    const double sinLat = std::sin(p.lat * kDegToRad);
+    const double w = std::sqrt(1 - kEccentricitySquared * sinLat * sinLat);
+    const double meridian = kEquatorialRadius * kOneMinusEccentricitySquared / (w * w * w);
+    const double primeVertical = kEquatorialRadius / w;
+    return {(meridian + p.height) * kDegToRad, (primeVertical + p.height) * std::cos(p.lat * kDegToRad) * kDegToRad};
 }
 
 }  // namespace twostar::cli

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "quality/assess.h"
 #include "scenario.h"
 
 namespace twostar::cli {
@@ -14,13 +15,16 @@ inline constexpr double kFdoaRowStepDegrees = 0.3;
 
 struct Fix {
     std::optional<GeoPoint> primary, secondary;  // empty: no solution
+    // With the scenario's standard deviations: the quality of each solution there is.
+    std::optional<FixQuality> primaryQuality = std::nullopt, secondaryQuality = std::nullopt;
 };
 
 struct Lines {
     std::vector<LineRow> tdoa, fdoa;
 };
 
-// Both need scenario.measurements.
+// Both need scenario.measurements; with standardDeviations the fix carries
+// the quality of its solutions.
 Fix computeFix(const Scenario &scenario);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
@@ -28,7 +32,19 @@ Lines traceLines(const Scenario &scenario, const SearchArea &area);
 Lines traceShiftedLines(const Scenario &scenario, const SearchArea &area, double dtoShiftSeconds,
                         double dfoShiftHertz);
 
+// TwoStar_ERR at a solution; needs scenario.measurements and standardDeviations.
+FixQuality assessSolution(const Scenario &scenario, const GeoPoint &point);
+
+// How each residual changes per metre east and north of a point on the surface.
+SurfaceJacobian residualGradients(const Scenario &scenario, const GeoPoint &point);
+
 // Straight-line distance between two points, metres.
 double distanceMeters(const GeoPoint &a, const GeoPoint &b);
+
+// The length of a degree of latitude and of longitude at a point, metres.
+struct DegreeLengths {
+    double latMeters, lonMeters;
+};
+DegreeLengths degreeLengthsAt(const GeoPoint &point);
 
 }  // namespace twostar::cli

@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"scenario.json", scenarioWith([](json &s) { s["searchArea"]["lonMaxDegrees"] = -5; })}},
                 {"lines", "scenario.json", "--format", "geojson"}, kBadInput,
                 "scenario.json: field \"searchArea.lonMinDegrees\" must be less than \"searchArea.lonMaxDegrees\""},
+        BadCase{"NegativeSatelliteDeviation",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["standardDeviations"] = {{"dtoSeconds", 5e-8}, {"dfoHertz", 0.02}, {"satPositionMeters", -1}};
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"standardDeviations.satPositionMeters\" must not be negative"},
         BadCase{"NoMeasurements", {{"scenario.json", scenarioWith([](json &s) { s.erase("measurements"); })}},
                 {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"measurements\" is missing"},
         BadCase{"BadFieldOnThirdLine",

@@ -1,6 +1,7 @@
 #include "library_scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace twostar::tool_test {
@@ -44,6 +45,14 @@ LibraryScenario fromJson(const nlohmann::json &j) {
     s.fDownTarget = c.at("fDownTargetHertz");
     s.fUpRef = c.at("fUpRefHertz");
     s.fDownRef = c.at("fDownRefHertz");
+    if (j.contains("standardDeviations")) {
+        // The file's measurement deviations are of target minus reference, a
+        // difference of two independent errors; the library takes either one's.
+        const auto &d = j["standardDeviations"];
+        s.sigmas = ErrorSigmas{d.at("dtoSeconds").get<double>() / std::sqrt(2.0),
+                               d.at("dfoHertz").get<double>() / std::sqrt(2.0), d.value("satPositionMeters", 0.0),
+                               d.value("satVelocityMetersPerSecond", 0.0)};
+    }
     return s;
 }
 
@@ -55,6 +64,13 @@ FixResult libraryFix(const LibraryScenario &s) {
     TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dfoTarget,
                     s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &fix);
     return fix;
+}
+
+FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point) {
+    FixQuality quality{};
+    TwoStar_ERR(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, s.dtoTarget, s.dfoTarget, s.dtoRef,
+                s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &point, &s.sigmas.value(), &quality);
+    return quality;
 }
 
 std::vector<LineRow> libraryTdoaRows(const LibraryScenario &s) {

@@ -2,6 +2,7 @@
 // tool's outputs can be checked against the library's own results.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,12 +19,14 @@ struct LibraryScenario {
     SearchArea area;  // the file's searchArea, else the fix's own area
     double dtoTarget, dfoTarget, dtoRef, dfoRef;
     double fUpTarget, fDownTarget, fUpRef, fDownRef;
+    std::optional<ErrorSigmas> sigmas;  // from the file's standardDeviations
 };
 
 LibraryScenario fromJson(const nlohmann::json &scenario);
 LibraryScenario fromFile(const std::string &path);
 
 FixResult libraryFix(const LibraryScenario &s);
+FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point);  // needs s.sigmas
 std::vector<LineRow> libraryTdoaRows(const LibraryScenario &s);
 std::vector<LineRow> libraryFdoaRows(const LibraryScenario &s);
 

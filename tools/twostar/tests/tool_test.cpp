@@ -21,6 +21,7 @@ using nlohmann::json;
 constexpr double kTdoaStep = 0.1, kFdoaStep = 0.3;  // degrees, the library's row spacing
 // Tight enough that anti-aliased grey text never passes for the land colour.
 constexpr int kExactColour = 8;
+constexpr int kEllipseRgb[3] = {230, 115, 0};  // the outline of an error ellipse
 
 int countOf(const std::string &text, const std::string &part) {
     int n = 0;
@@ -62,20 +63,41 @@ void expectBranchesOfRows(const std::vector<Branch> &branches, const std::vector
     EXPECT_EQ(points, crossingsOf(rows));
 }
 
+// The quality block of one solution holds the library's numbers for it.
+void expectQuality(const json &actual, const FixQuality &expected) {
+    ASSERT_TRUE(actual.is_object()) << actual;
+    ASSERT_EQ(expected.status, TWOSTAR_QUALITY_OK) << "the examples' solutions all have an ellipse";
+    EXPECT_EQ(actual.at("status"), "ok");
+    EXPECT_EQ(actual.at("tdoaResidualMeters").get<double>(), expected.tdoaResidual);
+    EXPECT_EQ(actual.at("fdoaResidualHertz").get<double>(), expected.fdoaResidual);
+    EXPECT_EQ(actual.at("crossingAngleDegrees").get<double>(), expected.crossingAngle);
+    EXPECT_EQ(actual.at("semiMajorMeters").get<double>(), expected.semiMajor);
+    EXPECT_EQ(actual.at("semiMinorMeters").get<double>(), expected.semiMinor);
+    EXPECT_EQ(actual.at("majorAxisBearingDegrees").get<double>(), expected.orientation);
+    EXPECT_EQ(actual.at("cep50Meters").get<double>(), expected.cep50);
+}
+
 // --- fix -------------------------------------------------------------------
 
-TEST(Fix, JsonHoldsTheLibrarysSolutions) {
+TEST(Fix, JsonHoldsTheLibrarysSolutionsAndTheirQuality) {
     Scratch scratch;
     for (const char *name : {"europe.json", "two-solutions.json"}) {
         SCOPED_TRACE(name);
         const ToolRun run = runTool(scratch.path(), {"fix", example(name)});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const json result = json::parse(run.out);
-        const FixResult expected = libraryFix(fromFile(example(name)));
+        const LibraryScenario s = fromFile(example(name));
+        const FixResult expected = libraryFix(s);
         expectSolution(result.at("primary"), expected.primary);
         expectSolution(result.at("secondary"), expected.secondary);
         // Noise-free simulated measurements: the primary is the emitter itself.
         EXPECT_LT(result.at("distanceFromEmitterMeters").at("primary").get<double>(), 1.0);
+        if (!s.sigmas) {
+            EXPECT_FALSE(result.contains("quality")) << "no standard deviations, no quality";
+            continue;
+        }
+        expectQuality(result.at("quality").at("primary"), libraryQuality(s, expected.primary));
+        expectQuality(result.at("quality").at("secondary"), libraryQuality(s, expected.secondary));
     }
 }
 
@@ -87,11 +109,79 @@ TEST(Fix, TextReportShowsBothSolutions) {
     ASSERT_NE(expected.secondary.lon, 999) << "the example must keep its second solution";
     const std::pair<const char *, GeoPoint> lines[] = {{"primary fix    ", expected.primary},
                                                         {"secondary fix  ", expected.secondary}};
+    const LibraryScenario s = fromFile(example("two-solutions.json"));
     for (const auto &[label, p] : lines) {
         char line[96];
         std::snprintf(line, sizeof line, "\n%s%.4f°N %.4f°E, height ", label, p.lat, p.lon);
         EXPECT_EQ(countOf(run.out, line), 1) << line << " in\n" << run.out;
+        // Each solution's next line: its ellipse, tens of kilometres long in this shallow crossing.
+        const FixQuality q = libraryQuality(s, p);
+        std::snprintf(line, sizeof line, "\n  1σ ellipse   %.2f km × %.1f m, major axis %.1f° clockwise from north; "
+                      "CEP50 %.2f km", q.semiMajor / 1000, q.semiMinor, q.orientation, q.cep50 / 1000);
+        EXPECT_EQ(countOf(run.out, line), 1) << line << " in\n" << run.out;
     }
+
+    const ToolRun without = runTool(scratch.path(), {"fix", example("europe.json"), "--format", "text"});
+    ASSERT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(countOf(without.out, "ellipse"), 0) << without.out;
+}
+
+// Where noisy fixes fall, in metres east and north of a point; on a sphere
+// of the Earth's mean radius, close enough for fixes a few kilometres apart.
+std::pair<double, double> eastNorthMeters(const GeoPoint &from, double lon, double lat) {
+    constexpr double kMeanRadius = 6371e3, kRadiansPerDegree = 3.14159265358979323846 / 180;
+    return {(lon - from.lon) * kRadiansPerDegree * kMeanRadius * std::cos(from.lat * kRadiansPerDegree),
+            (lat - from.lat) * kRadiansPerDegree * kMeanRadius};
+}
+
+TEST(Quality, NoisyFixesScatterAsTheReportedEllipseSays) {
+    // simulate puts its noise on the target's measurements alone, as the
+    // deviations of the file describe them; the reported ellipse must hold
+    // the fixes of such measurements.
+    constexpr int kDraws = 400;
+    Scratch scratch;
+    const ToolRun simulated = runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--count",
+                                                       std::to_string(kDraws), "--seed", "11", "--dto-sigma-seconds",
+                                                       "50e-9", "--dfo-sigma-hertz", "0.02", "-o", "noisy.jsonl"});
+    ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+    const ToolRun run = runTool(scratch.path(), {"fix", "noisy.jsonl"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const json emitter = json::parse(readFile(example("europe-geometry.json"))).at("emitter");
+    const GeoPoint truth = {emitter.at("lonDegrees"), emitter.at("latDegrees"), emitter.at("heightMeters")};
+    std::vector<std::pair<double, double>> offsets;
+    json predicted;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const json result = json::parse(line);
+        const json &primary = result.at("primary");
+        offsets.push_back(eastNorthMeters(truth, primary.at("lonDegrees"), primary.at("latDegrees")));
+        predicted = result.at("quality").at("primary");  // the same to a fraction of a percent for every draw
+    }
+    ASSERT_EQ(offsets.size(), static_cast<std::size_t>(kDraws));
+
+    double meanEast = 0, meanNorth = 0;
+    for (const auto &[e, n] : offsets) {
+        meanEast += e / kDraws;
+        meanNorth += n / kDraws;
+    }
+    double ee = 0, en = 0, nn = 0;
+    for (const auto &[e, n] : offsets) {
+        ee += (e - meanEast) * (e - meanEast) / (kDraws - 1);
+        en += (e - meanEast) * (n - meanNorth) / (kDraws - 1);
+        nn += (n - meanNorth) * (n - meanNorth) / (kDraws - 1);
+    }
+    const double half = (ee + nn) / 2, radius = std::hypot((nn - ee) / 2, en);
+    const double major = std::sqrt(half + radius), minor = std::sqrt(half - radius);
+    double bearing = std::atan2(2 * en, nn - ee) / 2 * 180 / 3.14159265358979323846;
+    if (bearing < 0) bearing += 180;
+
+    // A sample standard deviation of n draws errs by about 1/sqrt(2n); four of those.
+    const double relative = 4 / std::sqrt(2.0 * kDraws);
+    const double a = predicted.at("semiMajorMeters"), b = predicted.at("semiMinorMeters");
+    EXPECT_NEAR(major / a, 1, relative) << major << " m against " << a << " m";
+    EXPECT_NEAR(minor / b, 1, relative) << minor << " m against " << b << " m";
+    EXPECT_NEAR(bearing, predicted.at("majorAxisBearingDegrees").get<double>(), 3);
 }
 
 // --- batch -----------------------------------------------------------------
@@ -111,6 +201,7 @@ TEST(Batch, ResultsMatchOneByOneRunsInInputOrder) {
         const ToolRun single = runTool(scratch.path(), {"fix", "-"}, scenario);
         ASSERT_EQ(single.exitCode, 0) << single.err;
         EXPECT_EQ(json::parse(result), json::parse(single.out)) << "scenario " << count + 1;
+        EXPECT_EQ(json::parse(result).at("quality").at("primary").at("status"), "ok") << "scenario " << count + 1;
         distinct.push_back(result);
         ++count;
     }
@@ -241,6 +332,23 @@ TEST(Plot, WithoutCoastlinesSaysSoOnceAndStillDraws) {
     cairo_surface_destroy(png);
 }
 
+TEST(Plot, EllipsesOnlyWithStandardDeviations) {
+    Scratch scratch;
+    for (const auto &[name, drawn] : {std::pair{"europe.json", false}, std::pair{"two-solutions.json", true}}) {
+        SCOPED_TRACE(name);
+        const ToolRun run = runTool(scratch.path(), {"plot", example(name), "-o", "map.png"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        const int ellipsePixels = pixelsNear(png, kEllipseRgb[0], kEllipseRgb[1], kEllipseRgb[2]);
+        if (drawn)
+            EXPECT_GT(ellipsePixels, 120) << "the legend's samples alone make about 60";
+        else
+            EXPECT_EQ(ellipsePixels, 0);
+        cairo_surface_destroy(png);
+    }
+}
+
 // --- demo ------------------------------------------------------------------
 
 TEST(Demo, ReportsTheFixAndWritesItsFiles) {
@@ -267,6 +375,20 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     expectBranchesOfRows(geojson.lines.at("time-difference line"), libraryTdoaRows(s), kTdoaStep);
     const LineFile kml = parseKml(readFile(scratch / "demo.kml"));
     EXPECT_EQ(kml.lines, geojson.lines);
+
+    // The primary's ellipse, a few kilometres long: in the report, and in an
+    // enlarged view on the map, where the whole map would show a dot.
+    const FixQuality q = libraryQuality(s, fix.primary);
+    char ellipse[160];
+    std::snprintf(ellipse, sizeof ellipse,
+                  "\n  1σ ellipse   %.1f m × %.1f m, major axis %.1f° clockwise from north; CEP50 %.1f m",
+                  q.semiMajor, q.semiMinor, q.orientation, q.cep50);
+    EXPECT_NE(run.out.find(ellipse), std::string::npos) << ellipse << " in\n" << run.out;
+    cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "demo.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int ellipsePixels = pixelsNear(png, kEllipseRgb[0], kEllipseRgb[1], kEllipseRgb[2]);
+    EXPECT_GT(ellipsePixels, 300);
+    cairo_surface_destroy(png);
 }
 
 // --- simulate --------------------------------------------------------------
@@ -302,6 +424,17 @@ TEST(Simulate, NoiseIsSeededAndMovesOnlyTheTarget) {
         EXPECT_EQ(a.at("dfoRefHertz"), b.at("dfoRefHertz"));
         EXPECT_EQ(first[i].at("standardDeviations"), (json{{"dtoSeconds", 1e-7}, {"dfoHertz", 0.05}}));
     }
+}
+
+TEST(Simulate, NoiseKeepsTheSatellitesDeviations) {
+    Scratch scratch;
+    const ToolRun run = runTool(scratch.path(), {"simulate", example("two-solutions.json"), "--dto-sigma-seconds",
+                                                 "1e-7", "--dfo-sigma-hertz", "0.05"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    json expected = json::parse(readFile(example("two-solutions.json"))).at("standardDeviations");
+    expected["dtoSeconds"] = 1e-7;
+    expected["dfoHertz"] = 0.05;
+    EXPECT_EQ(json::parse(run.out).at("standardDeviations"), expected);
 }
 
 }  // namespace
