@@ -76,7 +76,8 @@ int main(int argc, char **argv) {
     linesCommand->callback([&] { runLines(lines); });
 
     PlotOptions plot;
-    CLI::App *plotCommand = app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
+    CLI::App *plotCommand =
+        app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
     plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
     addCoastlineOption(*plotCommand, plot.coastlines);
