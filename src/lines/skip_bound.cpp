@@ -134,6 +134,7 @@ SkipBound skipBound(const FdoaResidual &rho) {
 RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
     const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
     const double cell = step * kDegToRad * kSlack;  // radians
+    lipschitz_ = bound.lipschitz;
     perCell_ = bound.lipschitz * radius * cell;
     margin_ = bound.margin;
     enabled_ = bound.enabled && std::isfinite(perCell_);
@@ -166,9 +167,9 @@ int RowSkip::safeNodes(double rho, double slope) const {
     return nodes > alongRow ? clampNodes(nodes) : alongRow;
 }
 
-int RowSkip::safeNodes(double rho) const {
+int RowSkip::safeNodesAway(double rho, double distance) const {
     if (!enabled_ || std::isinf(rho)) return 0;
-    const double clear = std::fabs(rho) - margin_;
+    const double clear = std::fabs(rho) - lipschitz_ * distance - margin_;
     if (!(clear > 0)) return 0;
     return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
 }

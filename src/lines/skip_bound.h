@@ -30,7 +30,10 @@ public:
     RowSkip(const SkipBound &bound, const Parallel &row, double step);
     // How many nodes after one with residual rho are sure to have a residual
     // of the same sign, not zero: the cells between them hold no crossing.
-    int safeNodes(double rho) const;
+    int safeNodes(double rho) const { return safeNodesAway(rho, 0); }
+    // The same for a residual computed at a grid point distance metres from
+    // this row's point at the node's longitude.
+    int safeNodesAway(double rho, double distance) const;
     // The same, knowing also the residual's derivative with respect to the
     // longitude in radians (negated to look backwards): where the residual
     // moves away from zero, or slowly towards it, the second-derivative bound
@@ -44,6 +47,7 @@ public:
 
 private:
     bool enabled_;
+    double lipschitz_;
     double perCell_;  // residual units a cell can change the residual by
     double margin_;
     double interpolationSlack_;

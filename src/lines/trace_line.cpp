@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "geodesy/constants.h"
+#include "lines/anchors.h"
 #include "lines/lines.h"
 #include "lines/longitude_nodes.h"
 #include "lines/skip_bound.h"
@@ -115,27 +116,41 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
 }
 
 template <class Residual>
-RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double lonMax, double step) {
+RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors &anchors, double lonMax,
+                     double step) {
     const LongitudeNodes &nodes = scan.nodes;
     if (nodes.size() == 0) return {};
+    const int lastTabled = nodes.size() - 1;
+    const auto sampleAt = [&](int node, double lon) {
+        const ResidualSample sample = scan.sampleAt(node, lon);
+        if (node <= lastTabled) anchors.record(node, sample.value);
+        return sample;
+    };
     double slots[2] = {kAbsent, kAbsent};
     int found = 0;
     int k = 0;  // the cell from node k to node k + 1
-    double lo = nodes[0].lon;
-    ResidualSample here = scan.sampleAt(0, lo);
+    bool positive = false;
+    int run = 0;  // the anchors prove nodes 0 ... run to share one sign
+    if (anchors.startRun(positive, run) && run > 0) {
+        k = std::min(run, lastTabled);
+        if (k == lastTabled && nodes.complete()) return {};
+    }
+    double lo = nodes[k].lon;
+    ResidualSample here = sampleAt(k, lo);
     for (;;) {
         // Step over nodes whose residual is sure to keep the sign of this one.
-        const int lastTabled = nodes.size() - 1;
-        const int safe = std::min(skip.safeNodes(here.value, here.slope), lastTabled - k);
+        int front = k + skip.safeNodes(here.value, here.slope);
+        if (here.value != 0 && here.value == here.value) front = anchors.extend(front, here.value > 0);
+        const int safe = std::min(front, lastTabled) - k;
         if (safe > 0) {
             k += safe;
             if (k == lastTabled && nodes.complete()) break;  // the rest of the row is empty
             lo = nodes[k].lon;
-            here = scan.sampleAt(k, lo);
+            here = sampleAt(k, lo);
             continue;
         }
         const double hi = lo + step;
-        const ResidualSample next = scan.sampleAt(k + 1, hi);
+        const ResidualSample next = sampleAt(k + 1, hi);
         const double rhoLo = here.value, rhoHi = next.value;
         if (rhoLo == 0) slots[found++] = lo;
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
@@ -183,9 +198,14 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
+    Anchors anchors;
+    Parallel previousRow = parallelAt(latMin, 0);
     for (double lat = latMin;;) {
         const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
-        const RowCrossings found = scanRow(scan, RowSkip(bound, scan.row, step), lonMax, step);
+        const RowSkip skip(bound, scan.row, step);
+        anchors.beginRow(rowGap(previousRow, scan.row), skip);
+        previousRow = scan.row;
+        const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step);
         if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
         const double next = lat + step;
         // A latitude so large that the step no longer moves it would sweep for ever.
