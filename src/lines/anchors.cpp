@@ -16,18 +16,6 @@ void Anchors::beginRow(double gap, const RowSkip &bound) {
     }
 }
 
-void Anchors::record(int node, double rho) {
-    std::array<Anchor, kCapacity> &row = rows_[current_];
-    if (currentCount_ < kCapacity && (currentCount_ == 0 || row[currentCount_ - 1].node < node))
-        row[currentCount_++] = {node, rho, 0, 0};
-}
-
-void Anchors::carryOn(const Anchor &a) {
-    std::array<Anchor, kCapacity> &row = rows_[current_];
-    if (currentCount_ < kCapacity && (currentCount_ == 0 || row[currentCount_ - 1].node < a.node))
-        row[currentCount_++] = {a.node, a.rho, a.distance, a.age + 1};
-}
-
 bool Anchors::startRun(bool &positive, int &last) {
     for (std::size_t k = 0; k < intervalCount_; ++k) {
         const Interval &i = intervals_[k];
@@ -38,21 +26,6 @@ bool Anchors::startRun(bool &positive, int &last) {
         return true;
     }
     return false;
-}
-
-int Anchors::extend(int front, bool positive) {
-    for (std::size_t k = cursor_; k < intervalCount_; ++k) {
-        const Interval &i = intervals_[k];
-        if (i.last <= front) {
-            if (k == cursor_) ++cursor_;
-            continue;
-        }
-        // Intervals come by the node they stand on: the first out of reach ends the run.
-        if (i.first > front + 1 || i.positive != positive) break;
-        front = i.last;
-        carryOn(rows_[1 - current_][i.anchor]);
-    }
-    return front;
 }
 
 double rowGap(const Parallel &a, const Parallel &b) {

@@ -72,11 +72,6 @@ constexpr double kOuterRadius = kEquatorialRadius * kSlack;
 // Distance no point of the Earth's surface comes closer to a satellite than.
 double reach(const EcefVector &p) { return lengthForward(p) / kSlack - kOuterRadius; }
 
-int clampNodes(double nodes) {
-    constexpr double kMaxNodes = INT_MAX / 2;
-    return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
-}
-
 bool saneVector(const EcefVector &v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
            lengthForward(v) < kMaxMagnitude;
@@ -167,11 +162,5 @@ int RowSkip::safeNodes(double rho, double slope) const {
     return nodes > alongRow ? clampNodes(nodes) : alongRow;
 }
 
-int RowSkip::safeNodesAway(double rho, double distance) const {
-    if (!enabled_ || std::isinf(rho)) return 0;
-    const double clear = std::fabs(rho) - lipschitz_ * distance - margin_;
-    if (!(clear > 0)) return 0;
-    return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
-}
 
 }  // namespace twostar

@@ -68,18 +68,28 @@ struct Cell {
 };
 
 // A residual of certain sign steering the bisection in place of the exact one.
-struct SignEstimate {
-    const RowSkip &bound;
-    double certainSign;  // for nearNode, as in RowScan
+class SignEstimate {
+public:
+    SignEstimate(const RowSkip &bound, double certainSign, const Cell &cell)
+        : certainSign(certainSign),
+          lo_(cell.start.lon),
+          perDegree_((cell.rhoHi - cell.rhoLo) / (cell.hi - cell.start.lon)),
+          rhoLo_(cell.rhoLo),
+          // The line's own rounding is far below a millionth of its end values.
+          certain_(2 * std::max(bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi)),
+                                kTinyResidual)) {}
 
-    // The straight line through the cell's end residuals, where it is sure
-    // of the sign; else 0.
-    double interpolated(const Cell &cell, double lon) const {
-        const double slack = bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi));
-        const double t = (lon - cell.start.lon) / (cell.hi - cell.start.lon);
-        const double line = cell.rhoLo + (cell.rhoHi - cell.rhoLo) * t;
-        return std::fabs(line) > 2 * std::max(slack, kTinyResidual) ? line : 0.0;
+    // The straight line through the cell's end residuals at lon, where it is
+    // sure of the sign; else 0.
+    double interpolated(double lon) const {
+        const double line = rhoLo_ + perDegree_ * (lon - lo_);
+        return std::fabs(line) > certain_ ? line : 0.0;
     }
+
+    const double certainSign;  // for nearNode, as in RowScan
+
+private:
+    double lo_, perDegree_, rhoLo_, certain_;
 };
 
 // Bisects a cell whose end residuals have opposite signs and returns the
@@ -94,7 +104,7 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
         mid = (hi + lo) * 0.5;
         double rhoMid = 0;
         if (estimate) {
-            rhoMid = estimate->interpolated(cell, mid);
+            rhoMid = estimate->interpolated(mid);
             if (rhoMid == 0) {
                 rhoMid = scan.nearNode(cell.start, mid);
                 if (!(std::fabs(rhoMid) > estimate->certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
@@ -156,7 +166,7 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
         if (rhoLo * rhoHi < 0) {
             const Cell cell{k < nodes.size() ? nodes[k] : nodeAt(lo), hi, rhoLo, rhoHi};
-            const SignEstimate estimate{skip, scan.certainSign};
+            const SignEstimate estimate(skip, scan.certainSign, cell);
             slots[found++] = bisect(scan, cell, scan.certainSign < kInfinity ? &estimate : nullptr);
         }
         if (found >= 2) break;
