@@ -1,10 +1,12 @@
 // The latitude sweep and the longitude root scan of a row.
 //
-// The scan visits the cells lonMin, lonMin + step, ... of each row, as the
-// plain algorithm does, with three shortcuts that change no bit: the longitude
-// nodes and their cosines and sines are shared by all rows; a node's residual
-// serves both cells it bounds; and cells that the skip bound proves empty are
-// stepped over (see skip_bound.cpp).
+// The scan gives the rows of visiting the cells lonMin, lonMin + step, ... of
+// each row one by one, with shortcuts that change no bit: the longitude nodes
+// and their cosines and sines are shared by all rows; a node's residual serves
+// both cells it bounds; cells that the skip bound proves empty, from this
+// row's residuals or from those its neighbours computed, are stepped over
+// (skip_bound.cpp, anchors.h); and the bisection's midpoints are evaluated
+// only where their sign is not already certain.
 #include <algorithm>
 #include <cmath>
 #include <limits>
