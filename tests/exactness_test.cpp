@@ -172,6 +172,33 @@ TEST(Exactness, RowsTangentToALine) {
     EXPECT_GT(grazing, 0);
 }
 
+// Geometries far from the geostationary one: satellites low, inside the
+// Earth or fast, sites high above the ground, areas over the poles. The skip
+// bounds widen or switch off; the rows stay those of the plain scan.
+TEST(Exactness, UnusualGeometries) {
+    RandomScenarios random(17);
+    for (int i = 0; i < 120; ++i) {
+        Scenario s = random.next();
+        const double radius = std::exp(random.uniform(std::log(1e5), std::log(1e8)));  // m from the centre
+        const double scale = radius / kGeostationaryRadius;
+        for (SatState *sat : {&s.sat1, &s.sat2}) {
+            sat->x *= scale * random.uniform(0.9, 1.1);
+            sat->y *= scale * random.uniform(0.9, 1.1);
+            sat->z += random.uniform(-1e6, 1e6);
+            const double speed = std::exp(random.uniform(std::log(1e-3), std::log(1e4)));
+            sat->vx *= speed;
+            sat->vy *= speed;
+            sat->vz *= speed;
+        }
+        s.station1.height = random.uniform(0, 2e7);
+        s.refSite.height = random.uniform(-1e4, 1e6);
+        const double latMin = random.uniform(-120, 80);
+        const double lonMin = random.uniform(-200, 180);
+        expectSameLines(s, {latMin, latMin + random.uniform(0.1, 40), lonMin, lonMin + random.uniform(0.1, 60)});
+        if (HasFailure()) return;
+    }
+}
+
 // Carriers that are not finite make regions of NaN and of infinite residuals.
 TEST(Exactness, NonFiniteRegions) {
     RandomScenarios random(3);
