@@ -11,6 +11,7 @@
 
 #include "reference/literal.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar::testing {
 namespace {
@@ -132,9 +133,10 @@ TEST(Exactness, LinesOverTheWholeFixArea) {
     for (int i = 0; i < 6; ++i) expectSameLines(random.next(), {-60, 60, 0, 150});
 }
 
-TEST(Exactness, FixesOnRandomScenarios) {
+TEST(Exactness, FixesOnStandardAndRandomScenarios) {
+    for (const Scenario &s : {wideCrossing(), shallowCrossing(), mirrorSolution(), noCrossing()}) expectSameFix(s);
     RandomScenarios random(42);
-    for (int i = 0; i < 6; ++i) expectSameFix(random.next());
+    for (int i = 0; i < 8; ++i) expectSameFix(random.next());
 }
 
 // A reference site on a grid node, with equal target and reference
