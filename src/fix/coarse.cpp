@@ -78,8 +78,8 @@ double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
 }
 
 template <class Outside>
-Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
-    double smallest = guessDistance(tdoa, fdoa, outside);
+Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double within) {
+    double smallest = std::min(within, guessDistance(tdoa, fdoa, outside));
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
@@ -101,11 +101,11 @@ Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
 }  // namespace
 
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa) {
-    return nearestPair(tdoa, fdoa, [](double, double) { return true; });
+    return nearestPair(tdoa, fdoa, [](double, double) { return true; }, kSearchStart);
 }
 
-Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box) {
-    return nearestPair(tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); });
+Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box, double within) {
+    return nearestPair(tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); }, within);
 }
 
 }  // namespace twostar

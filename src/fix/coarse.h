@@ -30,7 +30,8 @@ struct Nearest {
 // distances keep the earlier candidate.
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa);
 
-// The same outside the box, with the box tests on the candidates' points.
-Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box);
+// The same outside the box, with the box tests on the candidates' points;
+// pairs farther apart than within degrees are not looked for.
+Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box, double within = kSearchStart);
 
 }  // namespace twostar

@@ -72,11 +72,6 @@ constexpr double kOuterRadius = kEquatorialRadius * kSlack;
 // Distance no point of the Earth's surface comes closer to a satellite than.
 double reach(const EcefVector &p) { return lengthForward(p) / kSlack - kOuterRadius; }
 
-int clampNodes(double nodes) {
-    constexpr double kMaxNodes = INT_MAX / 2;
-    return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
-}
-
 bool saneVector(const EcefVector &v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
            lengthForward(v) < kMaxMagnitude;
@@ -134,6 +129,7 @@ SkipBound skipBound(const FdoaResidual &rho) {
 RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
     const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
     const double cell = step * kDegToRad * kSlack;  // radians
+    lipschitz_ = bound.lipschitz;
     perCell_ = bound.lipschitz * radius * cell;
     margin_ = bound.margin;
     enabled_ = bound.enabled && std::isfinite(perCell_);
@@ -166,11 +162,5 @@ int RowSkip::safeNodes(double rho, double slope) const {
     return nodes > alongRow ? clampNodes(nodes) : alongRow;
 }
 
-int RowSkip::safeNodes(double rho) const {
-    if (!enabled_ || std::isinf(rho)) return 0;
-    const double clear = std::fabs(rho) - margin_;
-    if (!(clear > 0)) return 0;
-    return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
-}
 
 }  // namespace twostar

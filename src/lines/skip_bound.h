@@ -2,6 +2,9 @@
 // row scan can step over cells that cannot hold a crossing.
 #pragma once
 
+#include <climits>
+#include <cmath>
+
 #include "geodesy/geodesy.h"
 #include "models/models.h"
 
@@ -24,13 +27,27 @@ struct SkipBound {
 SkipBound skipBound(const TdoaResidual &residual);
 SkipBound skipBound(const FdoaResidual &residual);
 
+// A count of nodes, from a real number that may be huge or infinite.
+inline int clampNodes(double nodes) {
+    constexpr double kMaxNodes = INT_MAX / 2;
+    return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
+}
+
 // The bound along one row of cells of the given width in degrees.
 class RowSkip {
 public:
     RowSkip(const SkipBound &bound, const Parallel &row, double step);
     // How many nodes after one with residual rho are sure to have a residual
     // of the same sign, not zero: the cells between them hold no crossing.
-    int safeNodes(double rho) const;
+    int safeNodes(double rho) const { return safeNodesAway(rho, 0); }
+    // The same for a residual computed at a grid point distance metres from
+    // this row's point at the node's longitude.
+    int safeNodesAway(double rho, double distance) const {
+        if (!enabled_ || std::isinf(rho)) return 0;
+        const double clear = std::fabs(rho) - lipschitz_ * distance - margin_;
+        if (!(clear > 0)) return 0;
+        return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
+    }
     // The same, knowing also the residual's derivative with respect to the
     // longitude in radians (negated to look backwards): where the residual
     // moves away from zero, or slowly towards it, the second-derivative bound
@@ -44,6 +61,7 @@ public:
 
 private:
     bool enabled_;
+    double lipschitz_;
     double perCell_;  // residual units a cell can change the residual by
     double margin_;
     double interpolationSlack_;
