@@ -169,6 +169,90 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(const SatState *sat1, const SatSta
                                               double fUpRef, double fDownRef,
                                               FixResult *fix);
 
+/* ---- Quality of a fix ------------------------------------------------- */
+
+/* Standard deviations of the errors that TwoStar_ERR propagates. Every error
+ * is taken as independent, zero-mean and normal. */
+typedef struct ErrorSigmas {
+    double timeDifference;      /* s, of each measured time difference
+                                   (dtoTarget and dtoRef alike) */
+    double frequencyDifference; /* of each measured frequency difference
+                                   (dfoTarget and dfoRef alike), in the
+                                   unit of the carriers */
+    double satPosition;         /* m, of each ECEF position component of
+                                   each satellite; 0 when exactly known */
+    double satVelocity;         /* m/s, of each ECEF velocity component of
+                                   each satellite; 0 when exactly known */
+} ErrorSigmas;
+
+/* Values of FixQuality.status. */
+#define TWOSTAR_QUALITY_OK 0             /* every field holds its value */
+#define TWOSTAR_QUALITY_INVALID_INPUT 1  /* a null pointer, a standard
+                                            deviation negative or not finite,
+                                            or a point latitude beyond +-90
+                                            (the no-solution sentinel 999) */
+#define TWOSTAR_QUALITY_NOT_FINITE 2     /* the point, or a residual or a
+                                            derivative there, is not finite */
+#define TWOSTAR_QUALITY_FLAT_RESIDUAL 3  /* a residual does not change along
+                                            the surface at the point (e.g.
+                                            both satellites at rest) */
+#define TWOSTAR_QUALITY_PARALLEL_LINES 4 /* the two lines run parallel at the
+                                            point */
+
+/* How well a solution is determined. */
+typedef struct FixQuality {
+    double tdoaResidual;  /* m: the time-difference residual at the point */
+    double fdoaResidual;  /* the frequency-difference residual, carrier unit */
+    double height;        /* m: the point's height above the ellipsoid */
+    double crossingAngle; /* degrees, 0..90: the angle the two lines cross at */
+    double semiMajor;     /* m: 1-sigma error ellipse on the local horizontal */
+    double semiMinor;     /* m */
+    double orientation;   /* degrees clockwise from north of the major axis,
+                             0 <= orientation < 180 */
+    double cep50;         /* m: radius of the circle around the point that
+                             holds half the fixes */
+    int status;           /* TWOSTAR_QUALITY_* */
+} FixQuality;
+
+/*
+ * TwoStar_ERR: the quality of a solution of TwoStar_DTFO_DW.
+ *
+ * Evaluates, at point, the time- and frequency-difference residuals of the
+ * same models the fix drives to zero, the angle between the two lines (from
+ * the surface gradients of the two residuals) and the 1-sigma error ellipse of
+ * a fix near point: the errors in sigmas are carried to first order through
+ * the models onto the ellipsoid surface (the local horizontal plane of point).
+ * A satellite's state enters each residual twice, in the target's and in the
+ * reference's term; the propagation carries the difference of the two, so the
+ * common part of a satellite error cancels as it does in the fix.
+ *
+ *   sat1 ... fDownRef  read; as for TwoStar_DTFO_DW
+ *   point              read; a solution, e.g. fix.primary (height included)
+ *   sigmas             read; standard deviations of the errors
+ *   quality            written
+ *
+ * The frequencies, frequency differences and sigmas->frequencyDifference share
+ * one unit; the ellipse does not depend on which.
+ *
+ * CEP50 is solved from the exact distance distribution of the elliptical
+ * normal error (no circular approximation), by quadrature to a relative
+ * error below 1e-10.
+ *
+ * Status other than TWOSTAR_QUALITY_OK: the semi-axes and cep50 are +infinity,
+ * crossingAngle and orientation 0; the residuals and height are +infinity
+ * where they cannot be evaluated (invalid input, a point that is not finite).
+ * No field is ever NaN. A null quality is skipped.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_ERR(const SatState *sat1, const SatState *sat2,
+                                          const GeoPoint *station1, const GeoPoint *station2,
+                                          const GeoPoint *refSite,
+                                          double dtoTarget, double dfoTarget,
+                                          double dtoRef, double dfoRef,
+                                          double fUpTarget, double fDownTarget,
+                                          double fUpRef, double fDownRef,
+                                          const GeoPoint *point, const ErrorSigmas *sigmas,
+                                          FixQuality *quality);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,14 @@
+// The nearest-pair searches of the plain algorithm visit every pair of rows
+// in order and keep the first strictly closer candidate: the result is the
+// earliest candidate, in that order, at the smallest distance of all. So the
+// smallest distance may be found in any order, starting from a cheap guess,
+// and then the earliest candidate at exactly that distance. Rows come in
+// rising latitude, and a pair of rows whose latitudes differ by more than a
+// distance holds no candidate closer than it, so both passes visit only a
+// window of frequency-difference rows for each time-difference row.
 #include "fix/coarse.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lines/lines.h"
@@ -13,48 +22,92 @@ bool ExclusionBox::contains(double lon, double lat) const {
 
 namespace {
 
-void consider(Nearest &best, double lonT, double latT, double lonF, double latF) {
+// Widens the window against the rounding of the latitude difference and of
+// the distance, so that no row outside it holds a winning candidate.
+constexpr double kWindowSlack = 1 + 1e-9;
+
+double distance(double lonT, double latT, double lonF, double latF) {
     const double dLon = lonT - lonF, dLat = latT - latF;
-    const double d = std::sqrt(dLon * dLon + dLat * dLat);
-    if (best.distance > d) best = {d, lonT, latT};
+    return std::sqrt(dLon * dLon + dLat * dLat);
+}
+
+// Calls visit(lonT, latT, lonF, latF) for the candidates of one pair of rows
+// in their fixed order; outside(lon, lat) tells whether a point may take part.
+template <class Outside, class Visit>
+bool visitPair(const LineRow &t, const LineRow &f, const Outside &outside, const Visit &visit) {
+    const bool fB = f.lonB != kAbsent && outside(f.lonB, f.lat);
+    if (outside(t.lonA, t.lat) && outside(f.lonA, f.lat) && visit(t.lonA, t.lat, f.lonA, f.lat)) return true;
+    if (t.lonB != kAbsent && outside(t.lonB, t.lat)) {
+        if (visit(t.lonB, t.lat, f.lonA, f.lat)) return true;
+        if (fB && visit(t.lonB, t.lat, f.lonB, f.lat)) return true;
+    }
+    return fB && visit(t.lonA, t.lat, f.lonB, f.lat);
+}
+
+// The candidates of all pairs of rows within width() degrees of latitude, in
+// the plain order, until visit returns true; width may shrink on the way.
+template <class Width, class Outside, class Visit>
+void visitWindows(RowSpan tdoa, RowSpan fdoa, const Width &width, const Outside &outside, const Visit &visit) {
+    int first = 0;  // no row before it is within the window of this or any later row
+    for (int i = 0; i < tdoa.count; ++i) {
+        const LineRow &t = tdoa.rows[i];
+        while (first < fdoa.count && fdoa.rows[first].lat < t.lat - width() * kWindowSlack) ++first;
+        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t.lat + width() * kWindowSlack; ++j)
+            if (visitPair(t, fdoa.rows[j], outside, visit)) return;
+    }
+}
+
+// An upper bound of the smallest distance: each frequency-difference row
+// against the time-difference rows next to it in latitude.
+template <class Outside>
+double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
+    double guess = kSearchStart;
+    const auto shorter = [&](double lonT, double latT, double lonF, double latF) {
+        guess = std::min(guess, distance(lonT, latT, lonF, latF));
+        return false;
+    };
+    const LineRow *tEnd = tdoa.rows + tdoa.count;
+    for (int j = 0; j < fdoa.count; ++j) {
+        const LineRow &f = fdoa.rows[j];
+        const LineRow *above = std::lower_bound(tdoa.rows, tEnd, f.lat,
+                                                [](const LineRow &t, double lat) { return t.lat < lat; });
+        if (above != tEnd) visitPair(*above, f, outside, shorter);
+        if (above != tdoa.rows) visitPair(*(above - 1), f, outside, shorter);
+    }
+    return guess;
+}
+
+// Only candidates no farther than reach can matter to the caller.
+template <class Outside>
+Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double reach) {
+    double smallest = std::min(reach, guessDistance(tdoa, fdoa, outside));
+    visitWindows(
+        tdoa, fdoa, [&] { return smallest; }, outside,
+        [&](double lonT, double latT, double lonF, double latF) {
+            smallest = std::min(smallest, distance(lonT, latT, lonF, latF));
+            return false;
+        });
+    Nearest best;
+    if (!(smallest < kSearchStart)) return best;
+    visitWindows(
+        tdoa, fdoa, [&] { return smallest; }, outside,
+        [&](double lonT, double latT, double lonF, double latF) {
+            if (distance(lonT, latT, lonF, latF) != smallest) return false;
+            best = {smallest, lonT, latT};
+            return true;
+        });
+    return best;
 }
 
 }  // namespace
 
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa) {
-    Nearest best;
-    for (int i = 0; i < tdoa.count; ++i) {
-        const LineRow &t = tdoa.rows[i];
-        for (int j = 0; j < fdoa.count; ++j) {
-            const LineRow &f = fdoa.rows[j];
-            consider(best, t.lonA, t.lat, f.lonA, f.lat);
-            if (t.lonB != kAbsent) {
-                consider(best, t.lonB, t.lat, f.lonA, f.lat);
-                if (f.lonB != kAbsent) consider(best, t.lonB, t.lat, f.lonB, f.lat);
-            }
-            if (f.lonB != kAbsent) consider(best, t.lonA, t.lat, f.lonB, f.lat);
-        }
-    }
-    return best;
+    return nearestPair(tdoa, fdoa, [](double, double) { return true; }, kSearchStart);
 }
 
 Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box) {
-    Nearest best;
-    for (int i = 0; i < tdoa.count; ++i) {
-        const LineRow &t = tdoa.rows[i];
-        for (int j = 0; j < fdoa.count; ++j) {
-            const LineRow &f = fdoa.rows[j];
-            const bool fBOutside = f.lonB != kAbsent && !box.contains(f.lonB, f.lat);
-            if (!box.contains(t.lonA, t.lat) && !box.contains(f.lonA, f.lat))
-                consider(best, t.lonA, t.lat, f.lonA, f.lat);
-            if (t.lonB != kAbsent && !box.contains(t.lonB, t.lat)) {
-                consider(best, t.lonB, t.lat, f.lonA, f.lat);
-                if (fBOutside) consider(best, t.lonB, t.lat, f.lonB, f.lat);
-            }
-            if (fBOutside) consider(best, t.lonA, t.lat, f.lonB, f.lat);
-        }
-    }
-    return best;
+    return nearestPair(
+        tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); }, kSecondaryAcceptance);
 }
 
 }  // namespace twostar

@@ -26,10 +26,12 @@ struct Nearest {
     double lon = 0, lat = 0;         // the time-difference point of the pair
 };
 
-// The closest pair over all rows; equal distances keep the earlier candidate.
+// The closest pair over all rows, both spans in rising latitude; equal
+// distances keep the earlier candidate.
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa);
 
-// The same outside the box, with the box tests on the candidates' points.
+// The same outside the box, with the box tests on the candidates' points;
+// only a pair within the acceptance distance is found, as no other is used.
 Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box);
 
 }  // namespace twostar

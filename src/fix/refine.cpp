@@ -21,8 +21,7 @@ EcefVector closingGradient(const EcefVector &velocity, const EcefVector &u, doub
 std::optional<GeoPoint> refineFix(const TdoaResidual &tdoa, const FdoaResidual &fdoa,
                                   const GeoPoint &start) {
     const Geometry &g = tdoa.geometry;
-    const EcefVector p1 = positionOf(g.sat1), p2 = positionOf(g.sat2);
-    const EcefVector v1 = velocityOf(g.sat1), v2 = velocityOf(g.sat2);
+    const EcefVector &p1 = g.p1, &p2 = g.p2, &v1 = g.v1, &v2 = g.v2;
     // Only the uplink leg moves with the emitter, so only its frequency enters.
     const double k = fdoa.fUpTarget * -1 / kSpeedOfLight;
     EcefVector x = geoToEcef(start);

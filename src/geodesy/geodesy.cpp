@@ -6,15 +6,16 @@
 
 namespace twostar {
 
-EcefVector geoToEcef(const GeoPoint &point) {
-    const double phi = point.lat * kDegToRad;
-    const double lambda = point.lon * kDegToRad;
+Parallel parallelAt(double latDeg, double height) {
+    const double phi = latDeg * kDegToRad;
     const double s = std::sin(phi);
     const double n = kEquatorialRadius / std::sqrt(1 - (s * kEccentricitySquared) * s);
-    const double cosPhi = std::cos(phi);
-    return {std::cos(lambda) * (n + point.height) * cosPhi,
-            std::sin(lambda) * (n + point.height) * cosPhi,
-            (n * kOneMinusEccentricitySquared + point.height) * s};
+    return {n + height, std::cos(phi), (n * kOneMinusEccentricitySquared + height) * s};
+}
+
+EcefVector geoToEcef(const GeoPoint &point) {
+    const double lambda = point.lon * kDegToRad;
+    return onParallel(parallelAt(point.lat, point.height), std::cos(lambda), std::sin(lambda));
 }
 
 namespace {

@@ -1,7 +1,6 @@
 // The line exports and the release of the arrays they hand out.
 #include <new>
 
-#include "geodesy/geodesy.h"
 #include "lines/lines.h"
 #include "models/models.h"
 #include "twostar.h"
@@ -29,21 +28,15 @@ void handOver(const std::vector<LineRow> &rows, double **out, int *count) {
 
 namespace {
 
-// The residual of a grid point (lon, lat) on the ellipsoid surface.
-template <class Residual>
-auto onSurface(const Residual &residual) {
-    return [&residual](double lon, double lat) { return residual(geoToEcef({lon, lat, 0})); };
-}
-
 template <class MakeResidual>
 void traceExport(const SatState *sat1, const SatState *sat2, const GeoPoint *station1,
                  const GeoPoint *station2, const GeoPoint *refSite, const SearchArea *area,
-                 double step, const MakeResidual &makeResidual, double **rows, int *rowCount) {
+                 const MakeResidual &makeResidual, double **rows, int *rowCount) {
     if (!sat1 || !sat2 || !station1 || !station2 || !refSite || !area || !rows || !rowCount)
         return handOverEmpty(rows, rowCount);
     try {
         const auto residual = makeResidual(makeGeometry(*sat1, *sat2, *station1, *station2, *refSite));
-        handOver(traceLine(*area, step, onSurface(residual)), rows, rowCount);
+        handOver(traceLine(*area, residual), rows, rowCount);
     } catch (...) {
         // Only a failed allocation can land here; it must not cross the C boundary.
         handOverEmpty(rows, rowCount);
@@ -62,7 +55,7 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *
                                           int *rowCount) {
     using namespace twostar;
     traceExport(
-        sat1, sat2, station1, station2, refSite, area, kTdoaStep,
+        sat1, sat2, station1, station2, refSite, area,
         [&](const Geometry &g) { return TdoaResidual(g, dtoTarget, dtoRef); }, rows, rowCount);
 }
 
@@ -74,7 +67,7 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *
                                           double **rows, int *rowCount) {
     using namespace twostar;
     traceExport(
-        sat1, sat2, station1, station2, refSite, area, kFdoaStep,
+        sat1, sat2, station1, station2, refSite, area,
         [&](const Geometry &g) {
             return FdoaResidual(g, dfoTarget, dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef);
         },

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "geodesy/geodesy.h"
+#include "models/models.h"
 #include "twostar.h"
 
 namespace twostar {
@@ -18,14 +18,10 @@ struct RowCrossings {
     double lonA = kAbsent, lonB = kAbsent;
 };
 
-// The crossings of one row: up to two longitudes where residual(lon) changes
-// sign or is zero, scanning cells of width step from lonMin until past lonMax.
-template <class Residual>
-RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual);
-
-// The rows of the line residual(lon, lat) = 0 inside area, in rising latitude.
-template <class Residual>
-std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual);
+// The rows of the line where the residual is zero on the ellipsoid surface
+// inside area, in rising latitude, with up to two crossings per row.
+std::vector<LineRow> traceLine(const SearchArea &area, const TdoaResidual &residual);
+std::vector<LineRow> traceLine(const SearchArea &area, const FdoaResidual &residual);
 
 // Hands rows to the caller as one array of 3 * count doubles (null when empty).
 void handOver(const std::vector<LineRow> &rows, double **out, int *count);
@@ -34,5 +30,3 @@ void handOver(const std::vector<LineRow> &rows, double **out, int *count);
 void handOverEmpty(double **out, int *count);
 
 }  // namespace twostar
-
-#include "lines/trace_line.inl"

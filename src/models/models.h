@@ -15,18 +15,22 @@ double pathDifference(const EcefVector &e, const EcefVector &r1, const EcefVecto
 double dopplerDifference(const EcefVector &e, const EcefVector &r1, const EcefVector &r2,
                          const SatState &sat1, const SatState &sat2, double fUp, double fDown);
 
-// The fixed inputs of one call, with the terms that depend only on them.
+// The fixed inputs of one call: satellites and the ground sites in ECEF.
 struct Geometry {
-    SatState sat1, sat2;
-    EcefVector station1, station2, refSite;  // ECEF metres
+    EcefVector p1, v1, p2, v2;               // satellite positions (m), velocities (m/s)
+    EcefVector station1, station2, refSite;  // metres
 };
 
 Geometry makeGeometry(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                       const GeoPoint &station2, const GeoPoint &refSite);
 
-// Time-difference residual in metres; zero on the time-difference line.
+// Time-difference residual in metres, zero on the time-difference line. The
+// terms that do not depend on the point are computed once, by the same
+// operations pathDifference uses, so every evaluation keeps its bits.
 struct TdoaResidual {
     Geometry geometry;
+    double station1Leg;        // |P1 - R1|, metres
+    double station2Leg;        // |P2 - R2|, metres
     double refPathDifference;  // metres
     double measuredPath;       // (dtoTarget - dtoRef) * c, metres
 
@@ -34,10 +38,12 @@ struct TdoaResidual {
     double operator()(const EcefVector &e) const;
 };
 
-// Frequency-difference residual in the frequency unit; zero on the line.
+// Frequency-difference residual in the frequency unit, zero on the line.
 struct FdoaResidual {
     Geometry geometry;
-    double fUpTarget, fDownTarget;
+    double fUpTarget;
+    double station1Shift;         // (V1 . w1) fDownTarget / c, the downlink leg via sat1
+    double station2Shift;         // (V2 . w2) fDownTarget / c
     double refDopplerDifference;  // with the reference's own carriers
     double measuredDoppler;       // dfoTarget - dfoRef
 

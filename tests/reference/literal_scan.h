@@ -1,7 +1,13 @@
-// Template bodies of the row scan and the latitude sweep.
-#include <cmath>
+// The row scan and the latitude sweep as plainly as they can be written:
+// every residual evaluated where the algorithm names it, nothing skipped.
+#pragma once
 
-namespace twostar {
+#include <cmath>
+#include <vector>
+
+#include "lines/lines.h"
+
+namespace twostar::literal {
 
 template <class Residual>
 RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual) {
@@ -64,4 +70,4 @@ std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residu
     return rows;
 }
 
-}  // namespace twostar
+}  // namespace twostar::literal

@@ -1,0 +1,192 @@
+// The exports against the literal reference path on the standard scenarios.
+// After the usual table it prints, per case, how many times faster the
+// export is than the literal path, and the peak heap use of one call.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "reference/literal.h"
+#include "support/standard_scenarios.h"
+
+namespace {
+
+using namespace twostar;
+using namespace twostar::testing;
+
+// Heap accounting for the memory report: every allocation of the process,
+// the library's included, goes through these.
+std::atomic<long long> liveBytes{0}, peakBytes{0}, allocations{0};
+
+struct Header {
+    std::size_t size;
+    std::max_align_t pad;
+};
+
+void *allocate(std::size_t size) {
+    auto *header = static_cast<Header *>(std::malloc(sizeof(Header) + size));
+    if (!header) throw std::bad_alloc();
+    header->size = size;
+    const long long now = liveBytes += static_cast<long long>(size);
+    for (long long peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
+    }
+    ++allocations;
+    return header + 1;
+}
+
+void release(void *p) {
+    if (!p) return;
+    Header *header = static_cast<Header *>(p) - 1;
+    liveBytes -= static_cast<long long>(header->size);
+    std::free(header);
+}
+
+class HeapMeter : public benchmark::MemoryManager {
+public:
+    void Start() override {
+        peakBytes = liveBytes.load();
+        base_ = liveBytes;
+        allocationsAtStart_ = allocations;
+    }
+    void Stop(Result *result) override {
+        result->max_bytes_used = peakBytes - base_;
+        result->num_allocs = allocations - allocationsAtStart_;
+    }
+
+private:
+    long long base_ = 0, allocationsAtStart_ = 0;
+};
+
+struct Case {
+    const char *name;
+    Scenario (*make)();
+};
+
+const Case kScenarios[] = {{"wide_crossing", wideCrossing},
+                           {"shallow_crossing", shallowCrossing},
+                           {"mirror_solution", mirrorSolution},
+                           {"no_crossing", noCrossing}};
+
+constexpr SearchArea kFixArea = {-60, 60, 0, 150};
+
+void fastFix(benchmark::State &state, Scenario (*make)()) {
+    const Scenario s = make();
+    for (auto _ : state) benchmark::DoNotOptimize(fix(s));
+}
+
+void literalFix(benchmark::State &state, Scenario (*make)()) {
+    const Scenario s = make();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(literal::fix(s.sat1, s.sat2, s.station1, s.station2, s.refSite, s.dtoTarget,
+                                              s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget,
+                                              s.fUpRef, s.fDownRef));
+}
+
+void fastTdoaLine(benchmark::State &state) {
+    const Scenario s = wideCrossing();
+    for (auto _ : state) {
+        Line line;
+        traceTdoa(s, kFixArea, line);
+        benchmark::DoNotOptimize(line.rows);
+    }
+}
+
+void literalTdoaLine(benchmark::State &state) {
+    const Scenario s = wideCrossing();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea,
+                                                    s.dtoTarget, s.dtoRef));
+}
+
+void fastFdoaLine(benchmark::State &state) {
+    const Scenario s = wideCrossing();
+    for (auto _ : state) {
+        Line line;
+        traceFdoa(s, kFixArea, line);
+        benchmark::DoNotOptimize(line.rows);
+    }
+}
+
+void literalFdoaLine(benchmark::State &state) {
+    const Scenario s = wideCrossing();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea,
+                                                    s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef,
+                                                    s.fDownRef));
+}
+
+// Collects the time per iteration of every run for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration) {
+                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                if (run.memory_result) peakBytes_[run.benchmark_name()] = run.memory_result->max_bytes_used;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-26s %14s %14s %10s %16s\n", "case", "literal", "export", "ratio", "peak heap (B)");
+        for (const auto &[name, fast] : seconds_) {
+            if (name.rfind("export/", 0) != 0) continue;
+            const std::string what = name.substr(7);
+            const auto literal = seconds_.find("literal/" + what);
+            if (literal == seconds_.end()) continue;
+            const auto peak = peakBytes_.find(name);
+            std::printf("%-26s %14.1f %14.1f %9.0fx %16lld\n", what.c_str(), literal->second, fast,
+                        literal->second / fast, peak == peakBytes_.end() ? -1LL : (long long)peak->second);
+        }
+        std::printf("(times per call in the unit of the table above)\n");
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+    std::map<std::string, long long> peakBytes_;
+};
+
+}  // namespace
+
+void *operator new(std::size_t size) { return allocate(size); }
+void *operator new[](std::size_t size) { return allocate(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
+void operator delete(void *p) noexcept { release(p); }
+void operator delete[](void *p) noexcept { release(p); }
+void operator delete(void *p, std::size_t) noexcept { release(p); }
+void operator delete[](void *p, std::size_t) noexcept { release(p); }
+
+int main(int argc, char **argv) {
+    for (const Case &c : kScenarios) {
+        benchmark::RegisterBenchmark((std::string("export/fix/") + c.name).c_str(), fastFix, c.make)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("literal/fix/") + c.name).c_str(), literalFix, c.make)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("export/time_difference_line", fastTdoaLine)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("literal/time_difference_line", literalTdoaLine)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("export/frequency_difference_line", fastFdoaLine)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("literal/frequency_difference_line", literalFdoaLine)
+        ->Unit(benchmark::kMicrosecond);
+
+    benchmark::Initialize(&argc, argv);
+    HeapMeter meter;
+    benchmark::RegisterMemoryManager(&meter);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RegisterMemoryManager(nullptr);
+    benchmark::Shutdown();
+}

@@ -1,0 +1,101 @@
+"""Finding libtwostar and declaring its exported functions for ctypes.
+
+The records mirror include/twostar.h field by field; every function gets its
+exact argument and result types, so ctypes converts and checks each call.
+"""
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+from pathlib import Path
+
+SOVERSION = 1  # the ABI these declarations describe
+LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
+
+ABSENT_CROSSING = -1.0  # a row slot without a crossing
+NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
+
+_double = ctypes.c_double
+
+
+class GeoPoint(ctypes.Structure):
+    _fields_ = [("lon", _double), ("lat", _double), ("height", _double)]
+
+
+class SatState(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("x", "y", "z", "vx", "vy", "vz")]
+
+
+class SearchArea(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("latMin", "latMax", "lonMin", "lonMax")]
+
+
+class LineRow(ctypes.Structure):
+    _fields_ = [("lat", _double), ("lonA", _double), ("lonB", _double)]
+
+
+class FixResult(ctypes.Structure):
+    _fields_ = [("primary", GeoPoint), ("secondary", GeoPoint)]
+
+
+RowArray = ctypes.POINTER(_double)
+
+_SAT = ctypes.POINTER(SatState)
+_POINT = ctypes.POINTER(GeoPoint)
+_AREA = ctypes.POINTER(SearchArea)
+_ROWS_OUT = [ctypes.POINTER(RowArray), ctypes.POINTER(ctypes.c_int)]
+_GEOMETRY = [_SAT, _SAT, _POINT, _POINT, _POINT, _AREA]
+
+_SIGNATURES = {
+    "TwoStar_SCX": _GEOMETRY + [_double] * 2 + _ROWS_OUT,
+    "TwoStar_PCX": _GEOMETRY + [_double] * 6 + _ROWS_OUT,
+    "freeBuff": [RowArray],
+    "TwoStar_DTFO_DW": _GEOMETRY + [_double] * 8 + [ctypes.POINTER(FixResult)],
+}
+
+
+def file_names() -> list[str]:
+    """The library's file names on this platform, the versioned one first."""
+    if sys.platform == "win32":
+        return ["twostar.dll"]
+    if sys.platform == "darwin":
+        return [f"libtwostar.{SOVERSION}.dylib", "libtwostar.dylib"]
+    return [f"libtwostar.so.{SOVERSION}", "libtwostar.so"]
+
+
+def candidates() -> list[str]:
+    """Where the library is looked for, in order.
+
+    An explicit TWOSTAR_LIBRARY is the only candidate: a wrong setting should
+    fail loudly rather than quietly load another copy. Otherwise a library
+    next to this package (the build tree stages one there), then the names
+    the system's loader resolves.
+    """
+    explicit = os.environ.get(LIBRARY_ENV)
+    if explicit:
+        return [explicit]
+    here = Path(__file__).resolve().parent
+    beside = [str(here / name) for name in file_names() if (here / name).exists()]
+    return beside + file_names()
+
+
+def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
+    for name, argtypes in _SIGNATURES.items():
+        function = getattr(library, name)
+        function.argtypes = argtypes
+        function.restype = None
+    return library
+
+
+def open_library(path: str | None = None) -> tuple[ctypes.CDLL, str]:
+    """Loads the library from path, or from the first candidate that loads."""
+    tried = []
+    for candidate in [path] if path else candidates():
+        try:
+            return _declare(ctypes.CDLL(candidate)), candidate
+        except OSError as error:
+            tried.append(f"  {candidate}: {error}")
+    raise OSError(
+        "libtwostar could not be loaded; set %s to its path. Tried:\n%s" % (LIBRARY_ENV, "\n".join(tried))
+    )

@@ -1,0 +1,29 @@
+#include "lines/longitude_nodes.h"
+
+#include <cmath>
+
+#include "geodesy/constants.h"
+
+namespace twostar {
+
+LongitudeNode nodeAt(double lon) {
+    const double lambda = lon * kDegToRad;
+    return {lon, std::cos(lambda), std::sin(lambda)};
+}
+
+LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {
+    if (!(lonMin < lonMax)) return;
+    nodes_.push_back(nodeAt(lonMin));
+    for (double lo = lonMin;;) {
+        const double next = lo + step;
+        if (size() == kMaxNodes) {
+            complete_ = false;
+            return;
+        }
+        nodes_.push_back(nodeAt(next));
+        if (next == lo || !(lonMax > next)) return;
+        lo = next;
+    }
+}
+
+}  // namespace twostar

@@ -1,0 +1,137 @@
+// Why stepping over cells keeps every bit.
+//
+// A cell can record something only if the residual is zero at one of its ends
+// or its two end residuals have opposite signs; bisection happens only in
+// such a cell. If the computed residuals at the nodes k+1 ... k+g all have the
+// sign of the one at node k, are not zero and are not NaN, the cells k ...
+// k+g-1 record nothing and the scan may go on at node k+g with the residual
+// evaluated there: the result is the one of visiting every cell.
+//
+// The computed residual at a grid point is f(E~) + err with f the exact
+// residual, E~ the computed point, |err| <= delta. The grid points of a row
+// lie on a parallel circle of radius R; two of them at longitudes (radians)
+// l1, l2 are at most R |l1 - l2| apart, and the computed points are within
+// kPointError of the exact ones. The chord between any two grid points stays
+// inside the ball of radius a about the centre. Along it:
+//  - the time-difference residual is |P2 - E| - |P1 - E| + const, with
+//    gradient u2 - u1 (the unit vectors from the satellites to E). With theta
+//    the angle between them, |P1 - P2|^2 = (r1 - r2)^2 + 4 r1 r2 sin^2(theta/2)
+//    >= (r1 + r2)^2 sin^2(theta/2), so |u2 - u1| = 2 sin(theta/2) <=
+//    2 |P2 - P1| / (r1 + r2), and never more than 2; r_i >= |P_i| - a.
+//  - the frequency-difference residual's point terms are (V_i . u_i) fUp / c,
+//    whose gradients (V_i - (V_i . u_i) u_i) / r_i are at most |V_i| / r_i.
+// So |rho(node j) - rho(node k)| <= L R |l_j - l_k| + 2 L kPointError + 2 delta,
+// and a node j with L R |l_j - l_k| + margin < |rho(node k)| keeps the sign.
+//
+// Inside one cell the bisection needs only the signs of the residual at its
+// midpoints. As a function of the longitude l (radians) the residual f(E(l))
+// has the second derivative E'^T H E' + grad . E'' with |E'| = |E''| = R, so
+// it is at most C = K R^2 + L R where K bounds the norm of the Hessian H:
+// 1/r1 + 1/r2 for the time-difference residual (the Hessian of |P - E| is
+// (I - u u^T) / r), and fUp / c * sum 3 |V_i| / r_i^2 for the frequency
+// residual (the Hessian of V . u is -(u q^T + q u^T + (V . u)(I - u u^T) / r) / r
+// with q its gradient). The straight line through the end values of a cell of
+// width h is then within C h^2 / 8 of f, and the computed residuals are
+// within the margin of f at their points.
+// delta is taken a hundred times and more above a rounding analysis of the
+// residual's operations; the bound is switched off where that analysis does
+// not hold (values that are not finite or too large, a satellite on or
+// inside the Earth for the frequency line).
+#include "lines/skip_bound.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "geodesy/constants.h"
+#include "models/vector3.h"
+
+namespace twostar {
+
+namespace {
+
+constexpr double kRelativeRounding = 1e-13;  // per unit of magnitude summed in a residual
+constexpr double kAbsoluteRounding = 1e-290; // covers underflow to subnormal numbers
+constexpr double kPointError = 2e-6;         // metres, computed grid point and longitude rounding
+constexpr double kMaxMagnitude = 1e15;       // metres or m/s: squares stay far from overflow
+constexpr double kSlack = 1 + 1e-9;          // inflation of distances against their rounding
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// No grid point lies farther from the centre than the equatorial radius.
+constexpr double kOuterRadius = kEquatorialRadius * kSlack;
+
+// Distance no point of the Earth's surface comes closer to a satellite than.
+double reach(const EcefVector &p) { return lengthForward(p) / kSlack - kOuterRadius; }
+
+bool saneVector(const EcefVector &v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+           lengthForward(v) < kMaxMagnitude;
+}
+
+bool saneGeometry(const Geometry &g) {
+    return saneVector(g.p1) && saneVector(g.p2) && saneVector(g.v1) && saneVector(g.v2) &&
+           saneVector(g.station1) && saneVector(g.station2) && saneVector(g.refSite);
+}
+
+SkipBound finish(double lipschitz, double curvature, double sumOfMagnitudes) {
+    const double delta = kRelativeRounding * sumOfMagnitudes + kAbsoluteRounding;
+    const double margin = 2 * delta + 2 * lipschitz * kPointError;
+    if (!std::isfinite(margin) || !std::isfinite(lipschitz)) return {};
+    return {true, lipschitz, margin, std::isfinite(curvature) ? curvature : kInfinity};
+}
+
+}  // namespace
+
+SkipBound skipBound(const TdoaResidual &rho) {
+    const Geometry &g = rho.geometry;
+    if (!saneGeometry(g)) return {};
+    const double reaches = std::max(0.0, reach(g.p1)) + std::max(0.0, reach(g.p2));
+    const double spread = 2 * lengthForward(minus(g.p2, g.p1)) * kSlack;
+    const double lipschitz = reaches > 0 ? std::min(2.0, spread / reaches) : 2.0;
+    const double reach1 = reach(g.p1), reach2 = reach(g.p2);
+    const double curvature = reach1 > 0 && reach2 > 0 ? (1 / reach1 + 1 / reach2) * kSlack : kInfinity;
+    const double magnitudes = 2 * (lengthForward(g.p1) + lengthForward(g.p2) + 2 * kOuterRadius) +
+                              rho.station1Leg + rho.station2Leg + std::fabs(rho.refPathDifference) +
+                              std::fabs(rho.measuredPath);
+    return finish(lipschitz, curvature, magnitudes);
+}
+
+SkipBound skipBound(const FdoaResidual &rho) {
+    const Geometry &g = rho.geometry;
+    if (!saneGeometry(g) || !std::isfinite(rho.fUpTarget)) return {};
+    const double reach1 = reach(g.p1), reach2 = reach(g.p2);
+    if (!(reach1 > 1 && reach2 > 1)) return {};
+    const double speed1 = lengthForward(g.v1) * kSlack, speed2 = lengthForward(g.v2) * kSlack;
+    const double scale = std::fabs(rho.fUpTarget) / kSpeedOfLight * kSlack;
+    const double lipschitz = scale * (speed1 / reach1 + speed2 / reach2);
+    const double curvature = scale * 3 * (speed1 / (reach1 * reach1) + speed2 / (reach2 * reach2)) * kSlack;
+    // The unit vectors lose digits as the satellite nears the surface.
+    const double unitError1 = (lengthForward(g.p1) + kOuterRadius) / reach1 + 1;
+    const double unitError2 = (lengthForward(g.p2) + kOuterRadius) / reach2 + 1;
+    const double magnitudes = scale * (speed1 * unitError1 + speed2 * unitError2) * 4 +
+                              std::fabs(rho.station1Shift) + std::fabs(rho.station2Shift) +
+                              std::fabs(rho.refDopplerDifference) + std::fabs(rho.measuredDoppler);
+    return finish(lipschitz, curvature, magnitudes);
+}
+
+RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
+    const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
+    const double cell = step * kDegToRad * kSlack;  // radians
+    perCell_ = bound.lipschitz * radius * cell;
+    margin_ = bound.margin;
+    enabled_ = bound.enabled && std::isfinite(perCell_);
+    const double secondDerivative = bound.curvature * radius * radius + bound.lipschitz * radius;
+    interpolationSlack_ = secondDerivative * cell * cell / 8 * kSlack + margin_;
+    if (!enabled_ || !std::isfinite(interpolationSlack_)) interpolationSlack_ = kInfinity;
+}
+
+int RowSkip::safeNodes(double rho) const {
+    if (!enabled_ || std::isinf(rho)) return 0;
+    const double clear = std::fabs(rho) - margin_;
+    if (!(clear > 0)) return 0;
+    const double nodes = clear / perCell_;  // +inf where the residual cannot change
+    constexpr double kMaxNodes = INT_MAX / 2;
+    return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
+}
+
+}  // namespace twostar

@@ -1,0 +1,189 @@
+// The fast path of the exports against the literal reference path, bit for
+// bit, on seeded random scenarios and areas.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reference/literal.h"
+#include "support/scenario.h"
+
+namespace twostar::testing {
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+std::string describe(const Scenario &s, const SearchArea &a) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "sat1 (%.17g %.17g %.17g | %.17g %.17g %.17g) sat2 (%.17g %.17g %.17g | %.17g %.17g %.17g) "
+                  "area (%.17g %.17g %.17g %.17g)",
+                  s.sat1.x, s.sat1.y, s.sat1.z, s.sat1.vx, s.sat1.vy, s.sat1.vz, s.sat2.x, s.sat2.y, s.sat2.z,
+                  s.sat2.vx, s.sat2.vy, s.sat2.vz, a.latMin, a.latMax, a.lonMin, a.lonMax);
+    return text;
+}
+
+// Empty string when equal, else the first difference.
+std::string difference(const std::vector<LineRow> &expected, const Line &actual) {
+    if (static_cast<int>(expected.size()) != actual.count)
+        return "row count " + std::to_string(actual.count) + " instead of " + std::to_string(expected.size());
+    if (expected.empty() != (actual.rows == nullptr)) return "null array mismatch";
+    for (int i = 0; i < actual.count; ++i) {
+        const LineRow &e = expected[i], &a = actual[i];
+        if (!sameBits(e.lat, a.lat) || !sameBits(e.lonA, a.lonA) || !sameBits(e.lonB, a.lonB)) {
+            char text[200];
+            std::snprintf(text, sizeof text, "row %d: (%.17g %.17g %.17g) instead of (%.17g %.17g %.17g)", i, a.lat,
+                          a.lonA, a.lonB, e.lat, e.lonA, e.lonB);
+            return text;
+        }
+    }
+    return "";
+}
+
+void expectSameLines(const Scenario &s, const SearchArea &area) {
+    const std::vector<LineRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
+                                                         area, s.dtoTarget, s.dtoRef);
+    const std::vector<LineRow> fdoa =
+        literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef,
+                           s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef);
+    Line fastTdoa, fastFdoa;
+    traceTdoa(s, area, fastTdoa);
+    traceFdoa(s, area, fastFdoa);
+    EXPECT_EQ(difference(tdoa, fastTdoa), "") << "time-difference line, " << describe(s, area);
+    EXPECT_EQ(difference(fdoa, fastFdoa), "") << "frequency-difference line, " << describe(s, area);
+}
+
+void expectSameFix(const Scenario &s) {
+    const FixResult expected = literal::fix(s.sat1, s.sat2, s.station1, s.station2, s.refSite, s.dtoTarget,
+                                            s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget,
+                                            s.fUpRef, s.fDownRef);
+    const FixResult actual = fix(s);
+    const double *e = &expected.primary.lon, *a = &actual.primary.lon;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(sameBits(e[i], a[i])) << "field " << i << ": " << a[i] << " instead of " << e[i] << ", "
+                                          << describe(s, {});
+}
+
+class RandomScenarios {
+public:
+    explicit RandomScenarios(std::uint64_t seed) : random_(seed) {}
+
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+    bool chance(double p) { return uniform(0, 1) < p; }
+
+    EcefVector velocity(bool northSouth) {
+        return {uniform(-3, 3), uniform(-3, 3), northSouth ? uniform(-4, 4) : 0.0};
+    }
+
+    Scenario next() {
+        Setup u;
+        const double lon1 = uniform(-10, 150);
+        const double separation = std::exp(uniform(std::log(0.2), std::log(10.0)));
+        const bool equatorial = chance(0.15);
+        const double inclination = equatorial ? 0 : uniform(-0.1, 0.1);
+        u.sat1 = geostationary(lon1, velocity(!equatorial), inclination);
+        u.sat2 = geostationary(lon1 + separation, velocity(!equatorial && chance(0.8)), -inclination);
+        const double mid = lon1 + separation / 2;
+        const double spread = chance(0.5) ? 2 : 30;  // stations and reference near or far
+        u.station1 = {mid + uniform(-spread, spread), uniform(-spread, spread) + 20, uniform(0, 500)};
+        u.station2 = chance(0.3) ? u.station1 : GeoPoint{mid + uniform(-spread, spread), uniform(-spread, spread), 0};
+        u.refSite = {mid + uniform(-spread, spread), uniform(-50, 50), uniform(0, 100)};
+        u.emitter = {mid + uniform(-40, 40), uniform(-55, 55), 0};
+        u.timeBias = uniform(-1e-5, 1e-5);
+        u.frequencyBias = uniform(-50, 50);
+        if (chance(0.3)) {
+            u.fUpRef = u.fUpTarget;
+            u.fDownRef = u.fDownTarget;
+        }
+        return makeScenario(u);
+    }
+
+    SearchArea area() {
+        const double height = std::exp(uniform(std::log(0.05), std::log(40.0)));
+        const double width = std::exp(uniform(std::log(0.05), std::log(60.0)));
+        const double latMin = uniform(-70, 60), lonMin = uniform(-30, 160);
+        return {latMin, latMin + height, lonMin, lonMin + width};
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
+TEST(Exactness, LinesOnRandomScenariosAndAreas) {
+    RandomScenarios random(20261222);
+    for (int i = 0; i < 300; ++i) {
+        const Scenario s = random.next();
+        expectSameLines(s, random.area());
+        if (HasFailure()) return;
+    }
+}
+
+TEST(Exactness, LinesOverTheWholeFixArea) {
+    RandomScenarios random(7);
+    for (int i = 0; i < 6; ++i) expectSameLines(random.next(), {-60, 60, 0, 150});
+}
+
+TEST(Exactness, FixesOnRandomScenarios) {
+    RandomScenarios random(42);
+    for (int i = 0; i < 6; ++i) expectSameFix(random.next());
+}
+
+// A reference site on a grid node, with equal target and reference
+// measurements and carriers, puts an exact zero of both residuals there.
+TEST(Exactness, ZeroResidualsAtNodes) {
+    RandomScenarios random(99);
+    for (int i = 0; i < 20; ++i) {
+        Scenario s = random.next();
+        const double lat = -30 + i * 2.5, lon = 10 + i * 3.5;
+        s.refSite = {lon, lat, 0};
+        s.dtoTarget = s.dtoRef;
+        s.dfoTarget = s.dfoRef;
+        s.fUpTarget = s.fUpRef;
+        s.fDownTarget = s.fDownRef;
+        expectSameLines(s, {lat, lat + 1, lon, lon + 2});
+        expectSameLines(s, {lat - 0.9, lat + 1, lon - 1.2, lon + 2});
+    }
+}
+
+// Rows that graze a line where it turns back in latitude: the two crossings
+// of a row come together and may fall into one cell.
+TEST(Exactness, RowsTangentToALine) {
+    RandomScenarios random(5);
+    int grazing = 0;
+    for (int i = 0; i < 40 && grazing < 30; ++i) {
+        const Scenario s = random.next();
+        const SearchArea coarse = {-60, 60, 0, 150};
+        const std::vector<LineRow> rows = literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
+                                                             coarse, s.dfoTarget, s.dfoRef, s.fUpTarget,
+                                                             s.fDownTarget, s.fUpRef, s.fDownRef);
+        for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+            const bool turns = (rows[r].lonB != -1) != (rows[r + 1].lonB != -1);
+            if (!turns) continue;
+            const double lonMin = std::min(rows[r].lonA, rows[r + 1].lonA) - 2;
+            for (double f = 0.05; f < 1; f += 0.3)
+                expectSameLines(s, {rows[r].lat + f * 0.3, rows[r].lat + f * 0.3 + 0.6, lonMin, lonMin + 12});
+            ++grazing;
+        }
+    }
+    EXPECT_GT(grazing, 0);
+}
+
+// Carriers that are not finite make regions of NaN and of infinite residuals.
+TEST(Exactness, NonFiniteRegions) {
+    RandomScenarios random(3);
+    for (double bad : {INFINITY, -INFINITY, NAN}) {
+        Scenario s = random.next();
+        s.fUpTarget = bad;
+        expectSameLines(s, {-20, 20, 0, 60});
+        s = random.next();
+        s.dtoTarget = bad;
+        expectSameLines(s, {-20, 20, 0, 60});
+    }
+}
+
+}  // namespace
+}  // namespace twostar::testing

@@ -1,0 +1,23 @@
+// The standard scenarios that tests and benchmarks share.
+#pragma once
+
+#include "support/scenario.h"
+
+namespace twostar::testing {
+
+// The lines cross once, at about 58 degrees: primary at the emitter, no secondary.
+Scenario wideCrossing();
+
+// The lines cross once at about 3 degrees: the secondary comes from line
+// points just outside the exclusion box and lands on the primary.
+Scenario shallowCrossing();
+
+// Satellites and velocities in the equatorial plane: the lines cross again at
+// the emitter's mirror point (lon, -lat).
+Scenario mirrorSolution();
+
+// A frequency difference that no point of the area can produce: the
+// frequency-difference line is empty and the fix has no solution.
+Scenario noCrossing();
+
+}  // namespace twostar::testing
