@@ -64,10 +64,10 @@ void operator delete[](void *block, const std::nothrow_t &) noexcept { release(b
 namespace twostar::testing {
 namespace {
 
-constexpr int kTraces = 20000;
-// Each fix traces both lines over the whole fixed area; raise it with
-// TWOSTAR_LEAK_FIXES where fixes are cheap.
-constexpr int kDefaultFixes = 4;
+constexpr int kTraces = 50000;
+// A fix on random inputs takes milliseconds, tens of them under the
+// sanitizers; TWOSTAR_LEAK_FIXES sets another number for a longer run.
+constexpr int kDefaultFixes = 200;
 
 int fixCount() {
     const char *value = std::getenv("TWOSTAR_LEAK_FIXES");
