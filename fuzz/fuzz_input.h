@@ -21,6 +21,8 @@ struct Records {
     SearchArea area;
     double dtoTarget, dfoTarget, dtoRef, dfoRef;
     double fUpTarget, fDownTarget, fUpRef, fDownRef;
+    GeoPoint point;  // the solution whose quality is asked for
+    ErrorSigmas sigmas;
 };
 
 inline constexpr std::size_t kFieldCount = sizeof(Records) / sizeof(double);

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets: realistic geostationary
-// scenarios, some of them degenerate, with areas around their emitters.
+// scenarios, some of them degenerate, with areas around their emitters and,
+// for the quality, the emitter or the fix as the point.
 // Usage: twostar_make_corpus <corpus directory>   (fuzz/corpus in the tree)
 #include <cstdio>
 #include <filesystem>
@@ -56,9 +57,16 @@ std::vector<Named> scenarios() {
             {"at-rest", atRest()}};
 }
 
-Records recordsOf(const Scenario &s, const SearchArea &area) {
-    return {s.sat1,      s.sat2,       s.station1, s.station2, s.refSite,   area,        s.dtoTarget,
-            s.dfoTarget, s.dtoRef,     s.dfoRef,   s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef};
+// Errors of a few tenths of a microsecond and some millihertz.
+constexpr ErrorSigmas kMeasurementErrors = {2e-7, 5e-3, 0, 0};
+// The same with satellite ephemeris errors of tens of metres and centimetres per second.
+constexpr ErrorSigmas kEphemerisErrors = {2e-7, 5e-3, 50, 0.02};
+
+Records recordsOf(const Scenario &s, const SearchArea &area, const GeoPoint &point,
+                  const ErrorSigmas &sigmas = kMeasurementErrors) {
+    return {s.sat1,      s.sat2,      s.station1, s.station2,  s.refSite,     area,     s.dtoTarget,
+            s.dfoTarget, s.dtoRef,    s.dfoRef,   s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,
+            point,       sigmas};
 }
 
 SearchArea around(const GeoPoint &p) { return {p.lat - 1, p.lat + 1, p.lon - 3, p.lon + 3}; }
@@ -78,14 +86,20 @@ int main(int argc, char **argv) {
     }
     const std::filesystem::path lines = std::filesystem::path(argv[1]) / "line";
     const std::filesystem::path fix = std::filesystem::path(argv[1]) / "fix";
-    std::filesystem::create_directories(lines);
-    std::filesystem::create_directories(fix);
+    const std::filesystem::path quality = std::filesystem::path(argv[1]) / "quality";
+    for (const auto &directory : {lines, fix, quality}) std::filesystem::create_directories(directory);
 
     for (const Named &n : scenarios()) {
-        const Records records = recordsOf(n.scenario, around(n.scenario.emitter));
+        const Scenario &s = n.scenario;
+        const Records records = recordsOf(s, around(s.emitter), s.emitter);
         write(lines / ("scx-" + n.name), {kTimeLine, kNoNullArgument, records});
         write(lines / ("pcx-" + n.name), {kFrequencyLine, kNoNullArgument, records});
         write(fix / n.name, {0, kNoNullArgument, records});
+        write(quality / n.name, {0, kNoNullArgument, records});
+        write(quality / (n.name + "-primary"),
+              {0, kNoNullArgument, recordsOf(s, around(s.emitter), twostar::testing::fix(s).primary)});
+        write(quality / (n.name + "-ephemeris-errors"),
+              {0, kNoNullArgument, recordsOf(s, around(s.emitter), s.emitter, kEphemerisErrors)});
     }
 
     // Areas at the edges of what the line exports accept.
@@ -103,12 +117,12 @@ int main(int argc, char **argv) {
         {"huge", {-1e308, 1e308, -1e308, 1e308}},
     };
     for (const auto &a : areas) {
-        const Records records = recordsOf(base, a.area);
+        const Records records = recordsOf(base, a.area, base.emitter);
         write(lines / (std::string("scx-area-") + a.name), {kTimeLine, kNoNullArgument, records});
         write(lines / (std::string("pcx-area-") + a.name), {kFrequencyLine, kNoNullArgument, records});
     }
     // More rows than the row collection reserves.
     write(lines / "pcx-at-rest-many-rows",
-          {kFrequencyLine, kNoNullArgument, recordsOf(atRest(), {-180, 180, 20, 21})});
+          {kFrequencyLine, kNoNullArgument, recordsOf(atRest(), {-180, 180, 20, 21}, base.emitter)});
     return 0;
 }
