@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace {
 
@@ -36,24 +36,22 @@ Scenario atRest() {
 }
 
 std::vector<Named> scenarios() {
-    const Setup base;
-    Setup elsewhere = base;
+    Setup elsewhere;
     elsewhere.emitter = {60, 10, 0};
-    Setup equatorial = base;
-    equatorial.sat1 = geostationary(10.0, {0.4, -0.9, 0});
-    equatorial.sat2 = geostationary(12.5, {-0.7, 0.6, 0});
-    Setup south = base;
+    Setup south;
     south.sat1 = geostationary(95.0, {1.1, 0.3, -2.2}, 1.5);
     south.sat2 = geostationary(98.0, {-0.2, 0.8, 1.9}, -0.5);
     south.station1 = {115.9, -31.9, 20};
     south.station2 = {116.4, -32.3, 60};
     south.refSite = {144.9, -37.8, 30};
     south.emitter = {105.0, -35.0, 0};
-    return {{"base", makeScenario(base)},
+    return {{"wide-crossing", wideCrossing()},
+            {"shallow-crossing", shallowCrossing()},
+            {"mirror-solution", mirrorSolution()},
+            {"no-crossing", noCrossing()},
             {"elsewhere", makeScenario(elsewhere)},
-            {"equatorial", makeScenario(equatorial)},
             {"south", makeScenario(south)},
-            {"khz", withFrequencyUnit(makeScenario(base), 1e3)},
+            {"khz", withFrequencyUnit(wideCrossing(), 1e3)},
             {"at-rest", atRest()}};
 }
 
@@ -103,7 +101,7 @@ int main(int argc, char **argv) {
     }
 
     // Areas at the edges of what the line exports accept.
-    const Scenario base = makeScenario(Setup{});
+    const Scenario base = wideCrossing();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char *name;

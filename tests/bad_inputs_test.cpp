@@ -10,7 +10,7 @@
 
 #include "geodesy/geodesy.h"
 #include "support/contract.h"
-#include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar::testing {
 namespace {
@@ -37,7 +37,7 @@ enum class NullArgument { None, Sat1, Sat2, Station1, Station2, RefSite, Area };
 
 // The valid inputs: both lines cross inside the area, at the emitter.
 struct Inputs {
-    Scenario s = makeScenario(Setup{});
+    Scenario s = wideCrossing();
     SearchArea area = {44, 46, 18, 24};
     NullArgument null = NullArgument::None;
 };

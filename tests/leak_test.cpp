@@ -13,7 +13,7 @@
 #include <string>
 
 #include "support/contract.h"
-#include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace {
 
@@ -75,8 +75,6 @@ int fixCount() {
 }
 
 void atRest(SatState &sat) { sat.vx = sat.vy = sat.vz = 0; }
-
-Scenario baseScenario() { return makeScenario(Setup{}); }
 
 // No Doppler shift anywhere: every node lies on the frequency-difference line.
 Scenario satellitesAtRest() {
@@ -220,7 +218,7 @@ struct LineCase {
 };
 
 TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
-    const Scenario base = baseScenario();
+    const Scenario base = wideCrossing();
     const LineCase cases[] = {
         {"time-difference line", base, {44, 46, 18, 24}, false},
         {"frequency-difference line", base, {44, 46, 18, 24}, true},
@@ -249,7 +247,7 @@ TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
 // An allocation that fails inside a fix empties a line, and an empty line
 // leaves the fix without a solution.
 TEST(Leaks, AFailedAllocationGivesNoSolution) {
-    const Scenario base = baseScenario();
+    const Scenario base = wideCrossing();
     failEachAllocation([&base] { return fix(base); },
                        [](const FixResult &r) { return isNoSolution(r.primary) && isNoSolution(r.secondary); });
 }
