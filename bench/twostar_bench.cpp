@@ -123,6 +123,8 @@ void literalFdoaLine(benchmark::State &state) {
 // Collects the time per iteration of every run for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration) {

@@ -11,6 +11,7 @@
 
 #include "reference/literal.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar::testing {
 namespace {
@@ -79,7 +80,9 @@ public:
         return {uniform(-3, 3), uniform(-3, 3), northSouth ? uniform(-4, 4) : 0.0};
     }
 
-    Scenario next() {
+    Scenario next() { return makeScenario(setup()); }
+
+    Setup setup() {
         Setup u;
         const double lon1 = uniform(-10, 150);
         const double separation = std::exp(uniform(std::log(0.2), std::log(10.0)));
@@ -99,13 +102,16 @@ public:
             u.fUpRef = u.fUpTarget;
             u.fDownRef = u.fDownTarget;
         }
-        return makeScenario(u);
+        return u;
     }
 
-    SearchArea area() {
+    // Mostly around the emitter, where both lines pass, else anywhere.
+    SearchArea area(const Scenario &s) {
         const double height = std::exp(uniform(std::log(0.05), std::log(40.0)));
         const double width = std::exp(uniform(std::log(0.05), std::log(60.0)));
-        const double latMin = uniform(-70, 60), lonMin = uniform(-30, 160);
+        const bool around = chance(0.75);
+        const double latMin = around ? s.emitter.lat - uniform(0, height) : uniform(-70, 60);
+        const double lonMin = around ? s.emitter.lon - uniform(0, width) : uniform(-30, 160);
         return {latMin, latMin + height, lonMin, lonMin + width};
     }
 
@@ -117,7 +123,7 @@ TEST(Exactness, LinesOnRandomScenariosAndAreas) {
     RandomScenarios random(20261222);
     for (int i = 0; i < 300; ++i) {
         const Scenario s = random.next();
-        expectSameLines(s, random.area());
+        expectSameLines(s, random.area(s));
         if (HasFailure()) return;
     }
 }
@@ -127,9 +133,10 @@ TEST(Exactness, LinesOverTheWholeFixArea) {
     for (int i = 0; i < 6; ++i) expectSameLines(random.next(), {-60, 60, 0, 150});
 }
 
-TEST(Exactness, FixesOnRandomScenarios) {
+TEST(Exactness, FixesOnStandardAndRandomScenarios) {
+    for (const Scenario &s : {wideCrossing(), shallowCrossing(), mirrorSolution(), noCrossing()}) expectSameFix(s);
     RandomScenarios random(42);
-    for (int i = 0; i < 6; ++i) expectSameFix(random.next());
+    for (int i = 0; i < 8; ++i) expectSameFix(random.next());
 }
 
 // A reference site on a grid node, with equal target and reference
@@ -172,6 +179,35 @@ TEST(Exactness, RowsTangentToALine) {
     EXPECT_GT(grazing, 0);
 }
 
+// Geometries far from the geostationary one: satellites low, inside the
+// Earth or fast, sites high above the ground, areas over the poles. The skip
+// bounds widen or switch off; the rows stay those of the plain scan.
+TEST(Exactness, UnusualGeometries) {
+    RandomScenarios random(17);
+    for (int i = 0; i < 120; ++i) {
+        testing::Setup u = random.setup();
+        const double radius = std::exp(random.uniform(std::log(1e5), std::log(1e8)));  // m from the centre
+        const double scale = radius / kGeostationaryRadius;
+        for (SatState *sat : {&u.sat1, &u.sat2}) {
+            sat->x *= scale * random.uniform(0.9, 1.1);
+            sat->y *= scale * random.uniform(0.9, 1.1);
+            sat->z += random.uniform(-1e6, 1e6);
+            const double speed = std::exp(random.uniform(std::log(1e-3), std::log(1e4)));
+            sat->vx *= speed;
+            sat->vy *= speed;
+            sat->vz *= speed;
+        }
+        u.station1.height = random.uniform(0, 2e7);
+        u.refSite.height = random.uniform(-1e4, 1e6);
+        const double latMin = random.uniform(-120, 80), height = random.uniform(0.1, 40);
+        const double lonMin = random.uniform(-200, 180), width = random.uniform(0.1, 60);
+        // The lines pass through the emitter, so put it in the area.
+        u.emitter = {lonMin + random.uniform(0, width), latMin + random.uniform(0, height), 0};
+        expectSameLines(makeScenario(u), {latMin, latMin + height, lonMin, lonMin + width});
+        if (HasFailure()) return;
+    }
+}
+
 // Carriers that are not finite make regions of NaN and of infinite residuals.
 TEST(Exactness, NonFiniteRegions) {
     RandomScenarios random(3);
@@ -182,6 +218,37 @@ TEST(Exactness, NonFiniteRegions) {
         s = random.next();
         s.dtoTarget = bad;
         expectSameLines(s, {-20, 20, 0, 60});
+    }
+}
+
+// Rows on a coarse grid of longitudes and latitudes make equal distances
+// common, so the order in which candidates are kept is put to the test.
+TEST(Exactness, NearestPairSearchesOnRandomRows) {
+    std::mt19937_64 random(11);
+    const auto rows = [&](int count, double latStep) {
+        std::vector<LineRow> line;
+        double lat = std::uniform_int_distribution<int>(-20, 0)(random) * 0.25;
+        for (int i = 0; i < count; ++i) {
+            lat += latStep * std::uniform_int_distribution<int>(1, 3)(random);
+            const double lonA = std::uniform_int_distribution<int>(0, 40)(random) * 0.25;
+            const bool second = std::uniform_int_distribution<int>(0, 2)(random) == 0;
+            line.push_back({lat, lonA, second ? lonA + std::uniform_int_distribution<int>(1, 12)(random) * 0.25 : -1});
+        }
+        return line;
+    };
+    const auto same = [](const Nearest &a, const Nearest &b) {
+        return sameBits(a.distance, b.distance) && sameBits(a.lon, b.lon) && sameBits(a.lat, b.lat);
+    };
+    for (int i = 0; i < 400; ++i) {
+        const std::vector<LineRow> t = rows(std::uniform_int_distribution<int>(1, 60)(random), 0.25);
+        const std::vector<LineRow> f = rows(std::uniform_int_distribution<int>(1, 20)(random), 0.75);
+        const RowSpan tSpan = {t.data(), static_cast<int>(t.size())}, fSpan = {f.data(), static_cast<int>(f.size())};
+        const Nearest coarse = coarseIntersect(tSpan, fSpan);
+        ASSERT_TRUE(same(coarse, literal::coarseIntersect(t, f))) << "case " << i;
+        const ExclusionBox box = {coarse.lon + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25,
+                                  coarse.lat + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25};
+        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box)))
+            << "case " << i;
     }
 }
 

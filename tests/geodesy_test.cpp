@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
@@ -65,6 +68,71 @@ TEST(EcefToGeo, RoundTripOverTheGlobe) {
                 EXPECT_GT(back.lon, -180);
                 EXPECT_LE(back.lon, 180);
             }
+}
+
+// The passes exactly as the conversion defines them, with no end but the
+// tolerance: false when they have not settled after many more passes than
+// the eight a settling point needs.
+bool settles(const EcefVector &position) {
+    const double z = position.z, p2 = position.x * position.x + position.y * position.y;
+    double delta = kNegEccentricitySquared * z, t = z - delta;
+    for (int pass = 0; pass < 100; ++pass) {
+        const double r = std::sqrt(t * t + p2), s = t / r;
+        const double n = kEquatorialRadius / std::sqrt(1 - (s * kEccentricitySquared) * s);
+        const double next = n * kNegEccentricity * kEccentricity * s;
+        if (!(std::fabs(next - delta) > kSettleTolerance)) return true;
+        delta = next;
+        t = z - next;
+    }
+    return false;
+}
+
+// The conversion carried out in extended precision until it stands still,
+// with this library's pi for the angles.
+struct ExactGeo {
+    long double lon, lat, height;
+};
+
+ExactGeo exactGeo(const EcefVector &position) {
+    const long double x = position.x, y = position.y, z = position.z, pi = kPi;
+    const long double a = kEquatorialRadius, e2 = kEccentricitySquared, p2 = x * x + y * y;
+    long double delta = -e2 * z, r = 0, s = 0, n = 0;
+    for (int pass = 0; pass < 60; ++pass) {
+        const long double t = z - delta;
+        r = std::sqrt(t * t + p2);
+        s = t / r;
+        n = a / std::sqrt(1 - e2 * s * s);
+        delta = -n * e2 * s;
+    }
+    long double lambda = std::atan(y / x);
+    if (x < 0) lambda += pi;
+    long double lon = lambda * 180 / pi;
+    if (lon > 180) lon -= 360;
+    return {lon, std::asin(s) * 180 / pi, r - n};
+}
+
+// Where |delta| exceeds 32768 m two units in its last place exceed the
+// tolerance, and about one point in ten thousand alternates between two
+// corrections for ever; the conversion must end there with either state.
+TEST(EcefToGeo, EndsWherePassesAlternate) {
+    static_assert(std::numeric_limits<long double>::digits > std::numeric_limits<double>::digits);
+    std::mt19937_64 random(20240601);
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * std::ldexp(static_cast<double>(random() >> 11), -53);
+    };
+    std::vector<EcefVector> alternating;
+    for (int i = 0; i < 400000 && alternating.size() < 8; ++i) {
+        const EcefVector position = geoToEcef({uniform(-180, 180), uniform(60, 85), 0});
+        if (!settles(position)) alternating.push_back(position);
+    }
+    ASSERT_GE(alternating.size(), 3u) << "the search found too few alternating points";
+    for (const EcefVector &position : alternating) {
+        const GeoPoint found = ecefToGeo(position);
+        const ExactGeo exact = exactGeo(position);
+        EXPECT_NEAR(found.lat, static_cast<double>(exact.lat), 1e-12);
+        EXPECT_NEAR(found.lon, static_cast<double>(exact.lon), 1e-12);
+        EXPECT_NEAR(found.height, static_cast<double>(exact.height), 5e-9);
+    }
 }
 
 }  // namespace

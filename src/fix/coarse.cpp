@@ -77,10 +77,9 @@ double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
     return guess;
 }
 
-// Only candidates no farther than reach can matter to the caller.
 template <class Outside>
-Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double reach) {
-    double smallest = std::min(reach, guessDistance(tdoa, fdoa, outside));
+Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double within) {
+    double smallest = std::min(within, guessDistance(tdoa, fdoa, outside));
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
@@ -105,9 +104,8 @@ Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa) {
     return nearestPair(tdoa, fdoa, [](double, double) { return true; }, kSearchStart);
 }
 
-Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box) {
-    return nearestPair(
-        tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); }, kSecondaryAcceptance);
+Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box, double within) {
+    return nearestPair(tdoa, fdoa, [&box](double lon, double lat) { return !box.contains(lon, lat); }, within);
 }
 
 }  // namespace twostar

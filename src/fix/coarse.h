@@ -31,7 +31,7 @@ struct Nearest {
 Nearest coarseIntersect(RowSpan tdoa, RowSpan fdoa);
 
 // The same outside the box, with the box tests on the candidates' points;
-// only a pair within the acceptance distance is found, as no other is used.
-Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box);
+// pairs farther apart than within degrees are not looked for.
+Nearest secondaryIntersect(RowSpan tdoa, RowSpan fdoa, const ExclusionBox &box, double within = kSearchStart);
 
 }  // namespace twostar

@@ -62,8 +62,9 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(
     const Nearest coarse = coarseIntersect(tdoaLine.span(), fdoaLine.span());
     fix->primary = solutionOrNone(refineFix(tdoa, fdoa, {coarse.lon, coarse.lat, 0}));
 
+    // Only a pair within the acceptance distance is refined; none farther is looked for.
     const Nearest second =
-        secondaryIntersect(tdoaLine.span(), fdoaLine.span(), {coarse.lon, coarse.lat});
+        secondaryIntersect(tdoaLine.span(), fdoaLine.span(), {coarse.lon, coarse.lat}, kSecondaryAcceptance);
     fix->secondary = second.distance <= kSecondaryAcceptance
                          ? solutionOrNone(refineFix(tdoa, fdoa, {second.lon, second.lat, 0}))
                          : kNoPoint;

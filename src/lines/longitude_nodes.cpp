@@ -1,6 +1,7 @@
 #include "lines/longitude_nodes.h"
 
 #include <cmath>
+#include <limits>
 
 #include "geodesy/constants.h"
 
@@ -13,14 +14,15 @@ LongitudeNode nodeAt(double lon) {
 
 LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {
     if (!(lonMin < lonMax)) return;
-    nodes_.push_back(nodeAt(lonMin));
+    constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+    nodes_.push_back({lonMin, kUnknown, kUnknown});
     for (double lo = lonMin;;) {
         const double next = lo + step;
         if (size() == kMaxNodes) {
             complete_ = false;
             return;
         }
-        nodes_.push_back(nodeAt(next));
+        nodes_.push_back({next, kUnknown, kUnknown});
         if (next == lo || !(lonMax > next)) return;
         lo = next;
     }

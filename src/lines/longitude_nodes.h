@@ -1,5 +1,6 @@
 // The cell ends of a row scan. Every row of a line steps through the same
-// longitudes, so their values, cosines and sines are computed once per line.
+// longitudes, so their values, cosines and sines are computed once per line,
+// the trigonometry only for the nodes some row evaluates.
 #pragma once
 
 #include <vector>
@@ -11,6 +12,8 @@ struct LongitudeNode {
     double cosLon, sinLon;
 };
 
+LongitudeNode nodeAt(double lon);
+
 class LongitudeNodes {
 public:
     // The longitudes lonMin, lonMin + step, ... (by repeated addition) up to
@@ -21,16 +24,18 @@ public:
     int size() const { return static_cast<int>(nodes_.size()); }
     // Whether the table ends where every row scan ends.
     bool complete() const { return complete_; }
-    const LongitudeNode &operator[](int k) const { return nodes_[k]; }
+    const LongitudeNode &operator[](int k) const {
+        LongitudeNode &node = nodes_[k];
+        if (node.cosLon != node.cosLon) node = nodeAt(node.lon);
+        return node;
+    }
 
     // Enough for any sensible area; wider scans do not hold memory for every cell.
     static constexpr int kMaxNodes = 1 << 20;
 
 private:
-    std::vector<LongitudeNode> nodes_;
+    mutable std::vector<LongitudeNode> nodes_;  // cosLon NaN until first asked for
     bool complete_ = true;
 };
-
-LongitudeNode nodeAt(double lon);
 
 }  // namespace twostar

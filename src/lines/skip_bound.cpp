@@ -26,13 +26,22 @@
 // Inside one cell the bisection needs only the signs of the residual at its
 // midpoints. As a function of the longitude l (radians) the residual f(E(l))
 // has the second derivative E'^T H E' + grad . E'' with |E'| = |E''| = R, so
-// it is at most C = K R^2 + L R where K bounds the norm of the Hessian H:
-// 1/r1 + 1/r2 for the time-difference residual (the Hessian of |P - E| is
-// (I - u u^T) / r), and fUp / c * sum 3 |V_i| / r_i^2 for the frequency
+// it is at most C = K R^2 + L R where K bounds the norm of the Hessian H.
+// For the time-difference residual H = H2 - H1 with H_i = (I - u_i u_i^T) / r_i
+// the Hessian of |P_i - E|, so |H| <= 1/r1 + 1/r2; and as
+// H2 - H1 = I (1/r2 - 1/r1) - u1 u1^T (1/r2 - 1/r1) - (u2 (u2 - u1)^T +
+// (u2 - u1) u1^T) / r2 with |1/r2 - 1/r1| <= |P2 - P1| / (r1 r2), also
+// |H| <= 4 |P2 - P1| / r^2 for r the smaller distance. It is
+// fUp / c * sum 3 |V_i| / r_i^2 for the frequency
 // residual (the Hessian of V . u is -(u q^T + q u^T + (V . u)(I - u u^T) / r) / r
 // with q its gradient). The straight line through the end values of a cell of
 // width h is then within C h^2 / 8 of f, and the computed residuals are
 // within the margin of f at their points.
+//
+// With the derivative d of the residual at node k known to within e, Taylor's
+// theorem gives f(l_k + t) >= f(l_k) + (d - e) t - C t^2 / 2 for t >= 0 (for a
+// positive residual; a negative one is mirrored), so the nodes up to the
+// positive root of |rho| - margin + (d - e) t - C t^2 / 2 keep the sign too.
 // delta is taken a hundred times and more above a rounding analysis of the
 // residual's operations; the bound is switched off where that analysis does
 // not hold (values that are not finite or too large, a satellite on or
@@ -73,11 +82,12 @@ bool saneGeometry(const Geometry &g) {
            saneVector(g.station1) && saneVector(g.station2) && saneVector(g.refSite);
 }
 
-SkipBound finish(double lipschitz, double curvature, double sumOfMagnitudes) {
+SkipBound finish(double lipschitz, double curvature, double gradientTerms, double sumOfMagnitudes) {
     const double delta = kRelativeRounding * sumOfMagnitudes + kAbsoluteRounding;
     const double margin = 2 * delta + 2 * lipschitz * kPointError;
     if (!std::isfinite(margin) || !std::isfinite(lipschitz)) return {};
-    return {true, lipschitz, margin, std::isfinite(curvature) ? curvature : kInfinity};
+    return {true, lipschitz, margin, std::isfinite(curvature) ? curvature : kInfinity,
+            std::isfinite(gradientTerms) ? gradientTerms : kInfinity};
 }
 
 }  // namespace
@@ -89,11 +99,13 @@ SkipBound skipBound(const TdoaResidual &rho) {
     const double spread = 2 * lengthForward(minus(g.p2, g.p1)) * kSlack;
     const double lipschitz = reaches > 0 ? std::min(2.0, spread / reaches) : 2.0;
     const double reach1 = reach(g.p1), reach2 = reach(g.p2);
-    const double curvature = reach1 > 0 && reach2 > 0 ? (1 / reach1 + 1 / reach2) * kSlack : kInfinity;
+    const double nearest = std::min(reach1, reach2);
+    const double curvature = nearest > 0 ? std::min(1 / reach1 + 1 / reach2, 2 * spread / (nearest * nearest))
+                                         : kInfinity;
     const double magnitudes = 2 * (lengthForward(g.p1) + lengthForward(g.p2) + 2 * kOuterRadius) +
                               rho.station1Leg + rho.station2Leg + std::fabs(rho.refPathDifference) +
                               std::fabs(rho.measuredPath);
-    return finish(lipschitz, curvature, magnitudes);
+    return finish(lipschitz, curvature, 2, magnitudes);
 }
 
 SkipBound skipBound(const FdoaResidual &rho) {
@@ -111,27 +123,44 @@ SkipBound skipBound(const FdoaResidual &rho) {
     const double magnitudes = scale * (speed1 * unitError1 + speed2 * unitError2) * 4 +
                               std::fabs(rho.station1Shift) + std::fabs(rho.station2Shift) +
                               std::fabs(rho.refDopplerDifference) + std::fabs(rho.measuredDoppler);
-    return finish(lipschitz, curvature, magnitudes);
+    return finish(lipschitz, curvature, lipschitz, magnitudes);
 }
 
 RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
     const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
     const double cell = step * kDegToRad * kSlack;  // radians
+    lipschitz_ = bound.lipschitz;
     perCell_ = bound.lipschitz * radius * cell;
     margin_ = bound.margin;
     enabled_ = bound.enabled && std::isfinite(perCell_);
-    const double secondDerivative = bound.curvature * radius * radius + bound.lipschitz * radius;
-    interpolationSlack_ = secondDerivative * cell * cell / 8 * kSlack + margin_;
-    if (!enabled_ || !std::isfinite(interpolationSlack_)) interpolationSlack_ = kInfinity;
+    cell_ = cell;
+    // Reciprocals taken once per row, shrunk against their own rounding.
+    cellsPerUnit_ = 1 / perCell_ / kSlack;
+    nodesPerRadian_ = 1 / cell / kSlack;
+    secondDerivative_ = (bound.curvature * radius * radius + bound.lipschitz * radius) * kSlack;
+    interpolationSlack_ = secondDerivative_ * cell * cell / 8 * kSlack + margin_;
+    slopeError_ = kRelativeRounding * bound.gradientTerms * radius +
+                  (bound.curvature * radius + bound.lipschitz) * 2 * kPointError;
+    if (!enabled_ || !std::isfinite(interpolationSlack_) || !std::isfinite(slopeError_)) {
+        interpolationSlack_ = kInfinity;
+        secondDerivative_ = kInfinity;
+    }
 }
 
-int RowSkip::safeNodes(double rho) const {
-    if (!enabled_ || std::isinf(rho)) return 0;
+int RowSkip::safeNodes(double rho, double slope) const {
+    const int alongRow = safeNodes(rho);
     const double clear = std::fabs(rho) - margin_;
-    if (!(clear > 0)) return 0;
-    const double nodes = clear / perCell_;  // +inf where the residual cannot change
-    constexpr double kMaxNodes = INT_MAX / 2;
-    return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
+    if (!enabled_ || !(clear > 0) || std::isinf(rho) || !(secondDerivative_ < kInfinity)) return alongRow;
+    const double away = (rho > 0 ? slope : -slope) - slopeError_;  // per radian, away from zero
+    // Heading for zero nearly as fast as the first bound allows, the second adds nothing.
+    if (!std::isfinite(away) || away * cell_ < -0.5 * perCell_) return alongRow;
+    const double root = std::sqrt(away * away + 2 * secondDerivative_ * clear);
+    // The positive root, in the form that does not cancel.
+    const double reach = away < 0 ? 2 * clear / (root - away)
+                                  : secondDerivative_ > 0 ? (away + root) / secondDerivative_ : kInfinity;
+    const double nodes = reach * nodesPerRadian_;
+    return nodes > alongRow ? clampNodes(nodes) : alongRow;
 }
+
 
 }  // namespace twostar

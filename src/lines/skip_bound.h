@@ -2,6 +2,9 @@
 // row scan can step over cells that cannot hold a crossing.
 #pragma once
 
+#include <climits>
+#include <cmath>
+
 #include "geodesy/geodesy.h"
 #include "models/models.h"
 
@@ -16,10 +19,19 @@ struct SkipBound {
     // Bound of the norm of the residual's second derivative on the Earth's
     // surface, residual units per square metre; infinite where none is known.
     double curvature = 0;
+    // Sum of the norms of the gradient's terms, per metre: the scale of the
+    // rounding of a computed derivative.
+    double gradientTerms = 0;
 };
 
 SkipBound skipBound(const TdoaResidual &residual);
 SkipBound skipBound(const FdoaResidual &residual);
+
+// A count of nodes, from a real number that may be huge or infinite.
+inline int clampNodes(double nodes) {
+    constexpr double kMaxNodes = INT_MAX / 2;
+    return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
+}
 
 // The bound along one row of cells of the given width in degrees.
 class RowSkip {
@@ -27,7 +39,20 @@ public:
     RowSkip(const SkipBound &bound, const Parallel &row, double step);
     // How many nodes after one with residual rho are sure to have a residual
     // of the same sign, not zero: the cells between them hold no crossing.
-    int safeNodes(double rho) const;
+    int safeNodes(double rho) const { return safeNodesAway(rho, 0); }
+    // The same for a residual computed at a grid point distance metres from
+    // this row's point at the node's longitude.
+    int safeNodesAway(double rho, double distance) const {
+        if (!enabled_ || std::isinf(rho)) return 0;
+        const double clear = std::fabs(rho) - lipschitz_ * distance - margin_;
+        if (!(clear > 0)) return 0;
+        return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
+    }
+    // The same, knowing also the residual's derivative with respect to the
+    // longitude in radians (negated to look backwards): where the residual
+    // moves away from zero, or slowly towards it, the second-derivative bound
+    // reaches further than the first.
+    int safeNodes(double rho, double slope) const;
 
     // How far the computed residual inside a cell can be from the straight
     // line through the computed residuals at its ends, apart from the
@@ -36,9 +61,15 @@ public:
 
 private:
     bool enabled_;
+    double lipschitz_;
     double perCell_;  // residual units a cell can change the residual by
     double margin_;
     double interpolationSlack_;
+    double secondDerivative_;  // residual units per square radian along the row
+    double slopeError_;        // of a computed derivative, residual units per radian
+    double cell_;              // radians, at least the spacing of two nodes
+    double cellsPerUnit_;      // 1 / perCell_, rounded down
+    double nodesPerRadian_;    // 1 / cell_, rounded down
 };
 
 // Beyond this the spacing of accumulated longitudes drifts from the step.

@@ -1,15 +1,18 @@
 // The latitude sweep and the longitude root scan of a row.
 //
-// The scan visits the cells lonMin, lonMin + step, ... of each row, as the
-// plain algorithm does, with three shortcuts that change no bit: the longitude
-// nodes and their cosines and sines are shared by all rows; a node's residual
-// serves both cells it bounds; and cells that the skip bound proves empty are
-// stepped over (see skip_bound.cpp).
+// The scan gives the rows of visiting the cells lonMin, lonMin + step, ... of
+// each row one by one, with shortcuts that change no bit: the longitude nodes
+// and their cosines and sines are shared by all rows; a node's residual serves
+// both cells it bounds; cells that the skip bound proves empty, from this
+// row's residuals or from those its neighbours computed, are stepped over
+// (skip_bound.cpp, anchors.h); and the bisection's midpoints are evaluated
+// only where their sign is not already certain.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "geodesy/constants.h"
+#include "lines/anchors.h"
 #include "lines/lines.h"
 #include "lines/longitude_nodes.h"
 #include "lines/skip_bound.h"
@@ -36,8 +39,15 @@ struct RowScan {
     const double certainSign;
 
     double at(const LongitudeNode &node) const { return residual(onParallel(row, node.cosLon, node.sinLon)); }
-    // Node k's residual; beyond the table its trigonometry is done here.
-    double atNode(int k, double lon) const { return at(k < nodes.size() ? nodes[k] : nodeAt(lon)); }
+
+    // The residual at node k with its derivative along the row (per radian of
+    // longitude); beyond the table the trigonometry is done here and the
+    // derivative is left unknown.
+    ResidualSample sampleAt(int k, double lon) const {
+        if (k >= nodes.size()) return {at(nodeAt(lon)), std::numeric_limits<double>::quiet_NaN()};
+        const EcefVector e = onParallel(row, nodes[k].cosLon, nodes[k].sinLon);
+        return residual.sample(e, {-e.y, e.x, 0});
+    }
 
     // The residual at lon within a cell of node start, with the cosine and
     // sine of lon from those of start by the angle-sum formulas and short
@@ -60,18 +70,28 @@ struct Cell {
 };
 
 // A residual of certain sign steering the bisection in place of the exact one.
-struct SignEstimate {
-    const RowSkip &bound;
-    double certainSign;  // for nearNode, as in RowScan
+class SignEstimate {
+public:
+    SignEstimate(const RowSkip &bound, double certainSign, const Cell &cell)
+        : certainSign(certainSign),
+          lo_(cell.start.lon),
+          perDegree_((cell.rhoHi - cell.rhoLo) / (cell.hi - cell.start.lon)),
+          rhoLo_(cell.rhoLo),
+          // The line's own rounding is far below a millionth of its end values.
+          certain_(2 * std::max(bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi)),
+                                kTinyResidual)) {}
 
-    // The straight line through the cell's end residuals, where it is sure
-    // of the sign; else 0.
-    double interpolated(const Cell &cell, double lon) const {
-        const double slack = bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi));
-        const double t = (lon - cell.start.lon) / (cell.hi - cell.start.lon);
-        const double line = cell.rhoLo + (cell.rhoHi - cell.rhoLo) * t;
-        return std::fabs(line) > 2 * std::max(slack, kTinyResidual) ? line : 0.0;
+    // The straight line through the cell's end residuals at lon, where it is
+    // sure of the sign; else 0.
+    double interpolated(double lon) const {
+        const double line = rhoLo_ + perDegree_ * (lon - lo_);
+        return std::fabs(line) > certain_ ? line : 0.0;
     }
+
+    const double certainSign;  // for nearNode, as in RowScan
+
+private:
+    double lo_, perDegree_, rhoLo_, certain_;
 };
 
 // Bisects a cell whose end residuals have opposite signs and returns the
@@ -86,7 +106,7 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
         mid = (hi + lo) * 0.5;
         double rhoMid = 0;
         if (estimate) {
-            rhoMid = estimate->interpolated(cell, mid);
+            rhoMid = estimate->interpolated(mid);
             if (rhoMid == 0) {
                 rhoMid = scan.nearNode(cell.start, mid);
                 if (!(std::fabs(rhoMid) > estimate->certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
@@ -107,60 +127,55 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
     return mid;
 }
 
-// How much further than the bound reaches a probe looks ahead.
-constexpr int kProbeReach = 4;
-
-bool sameSign(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
-
 template <class Residual>
-RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, double lonMax, double step) {
+RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors &anchors, double lonMax,
+                     double step) {
     const LongitudeNodes &nodes = scan.nodes;
     if (nodes.size() == 0) return {};
+    const int lastTabled = nodes.size() - 1;
+    const auto sampleAt = [&](int node, double lon) {
+        const ResidualSample sample = scan.sampleAt(node, lon);
+        if (node <= lastTabled) anchors.record(node, sample.value);
+        return sample;
+    };
     double slots[2] = {kAbsent, kAbsent};
     int found = 0;
     int k = 0;  // the cell from node k to node k + 1
-    double lo = nodes[0].lon;
-    double rhoLo = scan.at(nodes[0]);
-    double previousMagnitude = kInfinity;  // of the residual evaluated before rhoLo
+    bool positive = false;
+    int run = 0;  // the anchors prove nodes 0 ... run to share one sign
+    if (anchors.startRun(positive, run) && run > 0) {
+        k = std::min(run, lastTabled);
+        if (k == lastTabled && nodes.complete()) return {};
+    }
+    double lo = nodes[k].lon;
+    ResidualSample here = sampleAt(k, lo);
     for (;;) {
         // Step over nodes whose residual is sure to keep the sign of this one.
-        const int lastTabled = nodes.size() - 1;
-        const int safe = std::min(skip.safeNodes(rhoLo), lastTabled - k);
+        int front = k + skip.safeNodes(here.value, here.slope);
+        if (here.value != 0 && here.value == here.value) front = anchors.extend(front, here.value > 0);
+        const int safe = std::min(front, lastTabled) - k;
         if (safe > 0) {
-            int target = k + safe;
-            double rhoTarget = kInfinity;
-            // Moving away from a crossing the residual grows: a node further
-            // on whose own bound reaches back over the gap clears it all.
-            const int probe = std::min(k + kProbeReach * safe, lastTabled);
-            if (std::fabs(rhoLo) > previousMagnitude && probe > target) {
-                const double rhoProbe = scan.at(nodes[probe]);
-                if (sameSign(rhoProbe, rhoLo) && probe - skip.safeNodes(rhoProbe) <= target + 1) {
-                    target = probe;
-                    rhoTarget = rhoProbe;
-                }
-            }
-            if (target == lastTabled && nodes.complete()) break;  // the rest of the row is empty
-            k = target;
+            k += safe;
+            if (k == lastTabled && nodes.complete()) break;  // the rest of the row is empty
             lo = nodes[k].lon;
-            previousMagnitude = std::fabs(rhoLo);
-            rhoLo = rhoTarget < kInfinity ? rhoTarget : scan.at(nodes[k]);
+            here = sampleAt(k, lo);
             continue;
         }
         const double hi = lo + step;
-        const double rhoHi = scan.atNode(k + 1, hi);
+        const ResidualSample next = sampleAt(k + 1, hi);
+        const double rhoLo = here.value, rhoHi = next.value;
         if (rhoLo == 0) slots[found++] = lo;
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
         if (rhoLo * rhoHi < 0) {
             const Cell cell{k < nodes.size() ? nodes[k] : nodeAt(lo), hi, rhoLo, rhoHi};
-            const SignEstimate estimate{skip, scan.certainSign};
+            const SignEstimate estimate(skip, scan.certainSign, cell);
             slots[found++] = bisect(scan, cell, scan.certainSign < kInfinity ? &estimate : nullptr);
         }
         if (found >= 2) break;
         // A longitude so large that the step no longer moves it would scan for ever.
         if (hi == lo || !(lonMax > hi)) break;
         lo = hi;
-        previousMagnitude = std::fabs(rhoLo);
-        rhoLo = rhoHi;
+        here = next;
         ++k;
     }
     return {slots[0], slots[1]};
@@ -195,9 +210,14 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
+    Anchors anchors;
+    Parallel previousRow = parallelAt(latMin, 0);
     for (double lat = latMin;;) {
         const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
-        const RowCrossings found = scanRow(scan, RowSkip(bound, scan.row, step), lonMax, step);
+        const RowSkip skip(bound, scan.row, step);
+        anchors.beginRow(rowGap(previousRow, scan.row), skip);
+        previousRow = scan.row;
+        const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step);
         if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
         const double next = lat + step;
         // A latitude so large that the step no longer moves it would sweep for ever.

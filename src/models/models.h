@@ -24,6 +24,12 @@ struct Geometry {
 Geometry makeGeometry(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                       const GeoPoint &station2, const GeoPoint &refSite);
 
+// A residual and its derivative along a direction (per unit of that vector).
+struct ResidualSample {
+    double value;
+    double slope;
+};
+
 // Time-difference residual in metres, zero on the time-difference line. The
 // terms that do not depend on the point are computed once, by the same
 // operations pathDifference uses, so every evaluation keeps its bits.
@@ -36,6 +42,8 @@ struct TdoaResidual {
 
     TdoaResidual(const Geometry &geometry, double dtoTarget, double dtoRef);
     double operator()(const EcefVector &e) const;
+    // The same value with its derivative along direction, which costs little more.
+    ResidualSample sample(const EcefVector &e, const EcefVector &direction) const;
 };
 
 // Frequency-difference residual in the frequency unit, zero on the line.
@@ -50,6 +58,7 @@ struct FdoaResidual {
     FdoaResidual(const Geometry &geometry, double dfoTarget, double dfoRef, double fUpTarget,
                  double fDownTarget, double fUpRef, double fDownRef);
     double operator()(const EcefVector &e) const;
+    ResidualSample sample(const EcefVector &e, const EcefVector &direction) const;
 };
 
 }  // namespace twostar

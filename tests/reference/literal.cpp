@@ -56,18 +56,7 @@ std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const
     });
 }
 
-FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
-              const GeoPoint &station2, const GeoPoint &refSite, double dtoTarget, double dfoTarget,
-              double dtoRef, double dfoRef, double fUpTarget, double fDownTarget, double fUpRef,
-              double fDownRef) {
-    const GeoPoint none = {kNoSolution, kNoSolution, kNoSolution};
-    const SearchArea area = {-60, 60, 0, 150};
-    const std::vector<LineRow> t =
-        traceTdoa(sat1, sat2, station1, station2, refSite, area, dtoTarget, dtoRef);
-    const std::vector<LineRow> f = traceFdoa(sat1, sat2, station1, station2, refSite, area, dfoTarget,
-                                             dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef);
-    if (t.empty() || f.empty()) return {none, none};
-
+Nearest coarseIntersect(const std::vector<LineRow> &t, const std::vector<LineRow> &f) {
     Nearest coarse;
     for (const LineRow &ti : t)
         for (const LineRow &fj : f) {
@@ -78,10 +67,13 @@ FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &statio
             }
             if (fj.lonB != -1) consider(coarse, ti.lonA, ti.lat, fj.lonB, fj.lat);
         }
+    return coarse;
+}
 
-    const double lon0 = coarse.lon, lat0 = coarse.lat;
+Nearest secondaryIntersect(const std::vector<LineRow> &t, const std::vector<LineRow> &f,
+                           const ExclusionBox &box) {
     const auto inBox = [&](double lon, double lat) {
-        return lon0 - 1.5 < lon && lon < lon0 + 1.5 && lat0 - 1.5 < lat && lat < lat0 + 1.5;
+        return box.lon0 - 1.5 < lon && lon < box.lon0 + 1.5 && box.lat0 - 1.5 < lat && lat < box.lat0 + 1.5;
     };
     Nearest second;
     for (const LineRow &ti : t)
@@ -96,6 +88,23 @@ FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &statio
             if (fj.lonB != -1 && !inBox(fj.lonB, fj.lat))
                 consider(second, ti.lonA, ti.lat, fj.lonB, fj.lat);
         }
+    return second;
+}
+
+FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+              const GeoPoint &station2, const GeoPoint &refSite, double dtoTarget, double dfoTarget,
+              double dtoRef, double dfoRef, double fUpTarget, double fDownTarget, double fUpRef,
+              double fDownRef) {
+    const GeoPoint none = {kNoSolution, kNoSolution, kNoSolution};
+    const SearchArea area = {-60, 60, 0, 150};
+    const std::vector<LineRow> t =
+        traceTdoa(sat1, sat2, station1, station2, refSite, area, dtoTarget, dtoRef);
+    const std::vector<LineRow> f = traceFdoa(sat1, sat2, station1, station2, refSite, area, dfoTarget,
+                                             dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef);
+    if (t.empty() || f.empty()) return {none, none};
+
+    const Nearest coarse = coarseIntersect(t, f);
+    const Nearest second = secondaryIntersect(t, f, {coarse.lon, coarse.lat});
 
     const Geometry geometry = makeGeometry(sat1, sat2, station1, station2, refSite);
     const TdoaResidual tdoa(geometry, dtoTarget, dtoRef);

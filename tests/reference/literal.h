@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "fix/coarse.h"
 #include "twostar.h"
 
 namespace twostar::literal {
@@ -17,6 +18,12 @@ std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dfoTarget, double dfoRef,
                                double fUpTarget, double fDownTarget, double fUpRef, double fDownRef);
+
+// The nearest pair of points of the two lines over all pairs of rows, and the
+// same keeping out of the box.
+Nearest coarseIntersect(const std::vector<LineRow> &tdoa, const std::vector<LineRow> &fdoa);
+Nearest secondaryIntersect(const std::vector<LineRow> &tdoa, const std::vector<LineRow> &fdoa,
+                           const ExclusionBox &box);
 
 FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
               const GeoPoint &station2, const GeoPoint &refSite, double dtoTarget, double dfoTarget,

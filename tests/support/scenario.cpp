@@ -39,6 +39,14 @@ Scenario makeScenario(const Setup &u) {
     return s;
 }
 
+Setup equatorialSetup() {
+    Setup u;
+    u.sat1 = geostationary(10.0, {-1.0, 2.0, 0});
+    u.sat2 = geostationary(12.5, {1.0, 2.0, 0});
+    u.emitter = {21.0, 30.0, 0};
+    return u;
+}
+
 Scenario withFrequencyUnit(Scenario s, double scale) {
     for (double *f : {&s.dfoTarget, &s.dfoRef, &s.fUpTarget, &s.fDownTarget, &s.fUpRef, &s.fDownRef})
         *f /= scale;
@@ -57,11 +65,21 @@ void traceFdoa(const Scenario &s, const SearchArea &area, Line &line) {
 
 FixResult fix(const Scenario &s) {
     SearchArea area{};
+    return fix(s, area);
+}
+
+FixResult fix(const Scenario &s, SearchArea &area) {
     FixResult result{};
     TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget,
                     s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,
                     &result);
     return result;
+}
+
+Residuals residualsOf(const Scenario &s) {
+    const Geometry g = makeGeometry(s.sat1, s.sat2, s.station1, s.station2, s.refSite);
+    return {TdoaResidual(g, s.dtoTarget, s.dtoRef),
+            FdoaResidual(g, s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef)};
 }
 
 double planeDistance(const GeoPoint &a, const GeoPoint &b) { return std::hypot(a.lon - b.lon, a.lat - b.lat); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geodesy/geodesy.h"
+#include "models/models.h"
 #include "twostar.h"
 
 namespace twostar::testing {
@@ -36,6 +37,11 @@ struct Scenario {
 
 Scenario makeScenario(const Setup &setup);
 
+// Satellites and their velocities in the equatorial plane, emitter at (21, 30):
+// the lines are symmetric about the equator and cross at the emitter and at
+// its mirror point (21, -30), at about 30 degrees.
+Setup equatorialSetup();
+
 // The same scenario with all frequencies and frequency differences divided by scale.
 Scenario withFrequencyUnit(Scenario scenario, double scale);
 
@@ -54,6 +60,15 @@ struct Line {
 void traceTdoa(const Scenario &s, const SearchArea &area, Line &line);
 void traceFdoa(const Scenario &s, const SearchArea &area, Line &line);
 FixResult fix(const Scenario &s);
+// As fix, with the caller's area record, which the fix overwrites.
+FixResult fix(const Scenario &s, SearchArea &area);
+
+// The two residuals of a scenario, as the library evaluates them.
+struct Residuals {
+    TdoaResidual tdoa;
+    FdoaResidual fdoa;
+};
+Residuals residualsOf(const Scenario &s);
 
 // Distance on the plane of (lon, lat) degrees.
 double planeDistance(const GeoPoint &a, const GeoPoint &b);

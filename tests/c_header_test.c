@@ -1,0 +1,38 @@
+/* The public header compiles as strict C, and a C program calls the exports. */
+#include <stddef.h>
+
+#include "twostar.h"
+
+static int noSolution(const GeoPoint *p) { return p->lon == 999 && p->lat == 999 && p->height == 999; }
+
+int main(void) {
+    const SatState sat = {42164172.0, 0, 0, 0, 0, 0};
+    const GeoPoint site = {0, 0, 0};
+    const SearchArea inverted = {10, 0, 0, 150}; /* latMin > latMax: no rows */
+    double unused = 0;
+    double *rows = &unused;
+    int count = -1;
+    FixResult fix = {{0, 0, 0}, {0, 0, 0}};
+    int failures = 0;
+
+    /* Plain doubles in the documented order, nothing in between. */
+    failures += sizeof(GeoPoint) != 3 * sizeof(double);
+    failures += sizeof(SatState) != 6 * sizeof(double);
+    failures += sizeof(SearchArea) != 4 * sizeof(double);
+    failures += sizeof(LineRow) != 3 * sizeof(double);
+    failures += sizeof(FixResult) != 6 * sizeof(double);
+    failures += offsetof(FixResult, secondary) != 3 * sizeof(double);
+    failures += offsetof(LineRow, lonB) != 2 * sizeof(double);
+
+    TwoStar_SCX(&sat, &sat, &site, &site, &site, &inverted, 0, 0, &rows, &count);
+    failures += count != 0 || rows != NULL;
+    rows = &unused;
+    count = -1;
+    TwoStar_PCX(&sat, &sat, &site, &site, &site, &inverted, 0, 0, 1, 1, 1, 1, &rows, &count);
+    failures += count != 0 || rows != NULL;
+    freeBuff(rows);
+
+    TwoStar_DTFO_DW(NULL, &sat, &site, &site, &site, NULL, 0, 0, 0, 0, 1, 1, 1, 1, &fix);
+    failures += !noSolution(&fix.primary) || !noSolution(&fix.secondary);
+    return failures != 0;
+}

@@ -1,0 +1,206 @@
+// TwoStar_DTFO_DW on scenarios whose measurements the models generated for
+// a known emitter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "fix/coarse.h"
+#include "fix/refine.h"
+#include "support/scenario.h"
+#include "twostar.h"
+
+namespace twostar {
+namespace {
+
+using testing::equatorialSetup;
+using testing::geostationary;
+using testing::Line;
+using testing::makeScenario;
+using testing::residualsOf;
+using testing::Scenario;
+using testing::withFrequencyUnit;
+
+constexpr SearchArea kFixArea = {-60, 60, 0, 150};
+constexpr double kBoxHalfWidth = 1.5;  // degrees, around the coarse point
+constexpr double kAcceptance = 1.2;    // degrees, nearest pair of a secondary
+
+void expectNoSolution(const GeoPoint &p) {
+    EXPECT_EQ(p.lon, 999);
+    EXPECT_EQ(p.lat, 999);
+    EXPECT_EQ(p.height, 999);
+}
+
+void expectAt(const GeoPoint &p, const GeoPoint &expected, double degrees) {
+    EXPECT_NEAR(p.lon, expected.lon, degrees);
+    EXPECT_NEAR(p.lat, expected.lat, degrees);
+    EXPECT_NEAR(p.height, 0, 1e-6);
+}
+
+bool sameBits(const GeoPoint &a, const GeoPoint &b) {
+    return std::bit_cast<std::uint64_t>(a.lon) == std::bit_cast<std::uint64_t>(b.lon) &&
+           std::bit_cast<std::uint64_t>(a.lat) == std::bit_cast<std::uint64_t>(b.lat) &&
+           std::bit_cast<std::uint64_t>(a.height) == std::bit_cast<std::uint64_t>(b.height);
+}
+
+// The default scenario with other north-south speeds of the satellites (m/s),
+// which turn the frequency-difference line about the emitter.
+testing::Setup withNorthSouthSpeeds(double vz1, double vz2) {
+    testing::Setup u;
+    u.sat1.vz = vz1;
+    u.sat2.vz = vz2;
+    return u;
+}
+
+// Both lines as the fix traces them.
+struct Lines {
+    Line tdoa, fdoa;
+    explicit Lines(const Scenario &s) {
+        traceTdoa(s, kFixArea, tdoa);
+        traceFdoa(s, kFixArea, fdoa);
+    }
+    RowSpan tdoaRows() const { return {tdoa.begin(), tdoa.count}; }
+    RowSpan fdoaRows() const { return {fdoa.begin(), fdoa.count}; }
+};
+
+TEST(Fix, WideCrossingGivesTheEmitterAndNoSecondary) {
+    const Scenario s = makeScenario(testing::Setup{});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SearchArea area = {nan, nan, nan, nan};  // never read, only overwritten
+    const FixResult r = testing::fix(s, area);
+    expectAt(r.primary, s.emitter, 1e-11);
+    expectNoSolution(r.secondary);
+    EXPECT_EQ(area.latMin, -60);
+    EXPECT_EQ(area.latMax, 60);
+    EXPECT_EQ(area.lonMin, 0);
+    EXPECT_EQ(area.lonMax, 150);
+}
+
+TEST(Fix, EquatorialGeometryGivesTheMirrorPointAsTheOtherSolution) {
+    // Satellites and velocities in the equatorial plane make both residuals
+    // even in latitude: the lines cross at the emitter and at its mirror point.
+    const Scenario s = makeScenario(equatorialSetup());
+    const GeoPoint mirror = {s.emitter.lon, -s.emitter.lat, 0};
+    const FixResult r = testing::fix(s);
+
+    // The primary is the crossing whose nearest pair of line points is closer;
+    // on equal distances the earlier rows, the southern ones, win.
+    const Lines lines(s);
+    const auto southernRows = [](const Line &line) {
+        int n = 0;
+        while (n < line.count && line[n].lat < 0) ++n;
+        return n;
+    };
+    const int tSouth = southernRows(lines.tdoa), fSouth = southernRows(lines.fdoa);
+    const Nearest south = coarseIntersect({lines.tdoa.begin(), tSouth}, {lines.fdoa.begin(), fSouth});
+    const Nearest north = coarseIntersect({lines.tdoa.begin() + tSouth, lines.tdoa.count - tSouth},
+                                          {lines.fdoa.begin() + fSouth, lines.fdoa.count - fSouth});
+    const bool northFirst = north.distance < south.distance;
+    expectAt(r.primary, northFirst ? s.emitter : mirror, 1e-11);
+    expectAt(r.secondary, northFirst ? mirror : s.emitter, 1e-11);
+}
+
+TEST(Fix, ShallowCrossingRefinesTheSecondaryFromJustOutsideTheCoarseBox) {
+    // Where the lines meet at about 3 degrees they stay within 1.2 degrees of
+    // each other beyond the box; the secondary then lands on the primary.
+    const Scenario s = makeScenario(withNorthSouthSpeeds(0.3, 0.5));
+    const FixResult r = testing::fix(s);
+    // The shallow angle magnifies the rounding of the residuals some twentyfold.
+    expectAt(r.primary, s.emitter, 1e-10);
+    expectAt(r.secondary, r.primary, 1e-10);
+
+    const Lines lines(s);
+    const Nearest coarse = coarseIntersect(lines.tdoaRows(), lines.fdoaRows());
+    const Nearest outsideCoarseBox =
+        secondaryIntersect(lines.tdoaRows(), lines.fdoaRows(), {coarse.lon, coarse.lat});
+    ASSERT_LE(outsideCoarseBox.distance, kAcceptance);
+    const double beyondEdge = std::max(std::fabs(outsideCoarseBox.lon - coarse.lon),
+                                       std::fabs(outsideCoarseBox.lat - coarse.lat)) -
+                              kBoxHalfWidth;
+    EXPECT_GE(beyondEdge, 0);
+    EXPECT_LT(beyondEdge, 0.2);
+
+    // The box is centred on the coarse point, not on the refined primary: a box
+    // around the primary gives another start and other bits.
+    const testing::Residuals residuals = residualsOf(s);
+    const std::optional<GeoPoint> fromCoarseBox =
+        refineFix(residuals.tdoa, residuals.fdoa, {outsideCoarseBox.lon, outsideCoarseBox.lat, 0});
+    const Nearest outsidePrimaryBox =
+        secondaryIntersect(lines.tdoaRows(), lines.fdoaRows(), {r.primary.lon, r.primary.lat});
+    const std::optional<GeoPoint> fromPrimaryBox =
+        refineFix(residuals.tdoa, residuals.fdoa, {outsidePrimaryBox.lon, outsidePrimaryBox.lat, 0});
+    ASSERT_TRUE(fromCoarseBox && fromPrimaryBox);
+    ASSERT_FALSE(sameBits(*fromCoarseBox, *fromPrimaryBox));
+    EXPECT_TRUE(sameBits(r.secondary, *fromCoarseBox));
+}
+
+TEST(Fix, SecondaryIsRefinedOnlyFromAPairWithin1Point2Degrees) {
+    struct Case {
+        const char *name;
+        double vz1, vz2;  // m/s
+        double pairMin, pairMax;  // degrees, the nearest pair outside the box
+        bool refined;
+    };
+    const Case cases[] = {
+        {"crossing at 35 degrees", 1.0, -0.5, 1.1, kAcceptance, true},
+        {"crossing at 42 degrees", 2.6, 0.5, kAcceptance, 1.4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scenario s = makeScenario(withNorthSouthSpeeds(c.vz1, c.vz2));
+        const Lines lines(s);
+        const Nearest coarse = coarseIntersect(lines.tdoaRows(), lines.fdoaRows());
+        const double pair =
+            secondaryIntersect(lines.tdoaRows(), lines.fdoaRows(), {coarse.lon, coarse.lat}).distance;
+        ASSERT_GT(pair, c.pairMin);
+        ASSERT_LE(pair, c.pairMax);
+
+        const FixResult r = testing::fix(s);
+        expectAt(r.primary, s.emitter, 1e-10);
+        if (c.refined) {
+            expectAt(r.secondary, r.primary, 1e-10);
+        } else {
+            expectNoSolution(r.secondary);
+        }
+    }
+}
+
+TEST(Fix, BrokenDownRefinementGivesNoSolution) {
+    // Frequencies in kilohertz, or satellites at rest, leave the normal matrix
+    // singular: a failure, not a point that is not a number or far away.
+    testing::Setup atRest;
+    atRest.sat1 = geostationary(10.0, {0, 0, 0});
+    atRest.sat2 = geostationary(12.5, {0, 0, 0});
+    const Scenario cases[] = {withFrequencyUnit(makeScenario(testing::Setup{}), 1e3), makeScenario(atRest)};
+    for (const Scenario &s : cases) {
+        SCOPED_TRACE(::testing::Message() << "uplink " << s.fUpTarget << ", speed " << s.sat1.vx);
+        const FixResult r = testing::fix(s);
+        expectNoSolution(r.primary);
+        expectNoSolution(r.secondary);
+    }
+}
+
+TEST(Fix, NullPointersGiveNoSolution) {
+    const Scenario s = makeScenario(testing::Setup{});
+    SearchArea area{};
+    // sat1, sat2, station1, station2, refSite, area; each in turn null.
+    for (int nulled = 0; nulled < 6; ++nulled) {
+        const auto pick = [&](int index, auto *pointer) { return index == nulled ? nullptr : pointer; };
+        FixResult r = {{1, 2, 3}, {4, 5, 6}};
+        TwoStar_DTFO_DW(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2),
+                        pick(4, &s.refSite), pick(5, &area), s.dtoTarget, s.dfoTarget, s.dtoRef, s.dfoRef,
+                        s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &r);
+        SCOPED_TRACE(nulled);
+        expectNoSolution(r.primary);
+        expectNoSolution(r.secondary);
+    }
+    // Nowhere to write: the call returns without touching anything.
+    TwoStar_DTFO_DW(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s.dtoTarget, s.dfoTarget, s.dtoRef,
+                    s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, nullptr);
+}
+
+}  // namespace
+}  // namespace twostar

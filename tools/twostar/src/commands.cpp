@@ -1,0 +1,154 @@
+#include "commands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "batch.h"
+#include "demo.h"
+#include "failures.h"
+#include "fix_report.h"
+#include "input.h"
+#include "line_formats.h"
+#include "map_plot.h"
+#include "output_file.h"
+#include "scenario_json.h"
+#include "simulate.h"
+
+namespace twostar::cli {
+
+namespace {
+
+// The one scenario of a command that takes no JSON Lines.
+Scenario readSingle(const std::string &path, MeasurementsAre need, const char *command) {
+    const Input input = readInput(path);
+    if (input.documents.size() != 1)
+        throw BadInput(displayName(path) + ": holds " +
+                       std::to_string(input.documents.size()) + " scenarios (JSON Lines); " + command +
+                       " takes one");
+    return readScenarios(input, need).front();
+}
+
+// The lines one standard deviation either side of each measurement.
+void addSpread(MapContent &content, const Scenario &scenario, const SearchArea &area) {
+    const auto &sd = scenario.standardDeviations;
+    if (!sd) return;
+    for (double side : {-1.0, 1.0}) {
+        const Lines shifted = traceShiftedLines(scenario, area, side * sd->dtoSeconds, side * sd->dfoHertz);
+        if (sd->dtoSeconds > 0) content.tdoaSpread.push_back(makeTdoaLine(shifted.tdoa));
+        if (sd->dfoHertz > 0) content.fdoaSpread.push_back(makeFdoaLine(shifted.fdoa));
+    }
+}
+
+std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::string &option) {
+    const std::string path = coastlinePath(option);
+    auto coast = loadCoastlines(path, mapExtent(situation));
+    if (!coast)
+        std::cerr << "twostar: no coastline shapefiles at " << path << "; the map is drawn without coastlines (set "
+                  << kCoastlineVariable << " or --coastlines to a GSHHS shapefile folder)\n";
+    return coast;
+}
+
+std::string mapImage(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
+                     ImageFormat format) {
+    const std::optional<Coastlines> coast = coastlinesFor(situation, coastOption);
+    MapContent content;
+    content.situation = &situation;
+    content.coastlines = coast ? &*coast : nullptr;
+    addSpread(content, scenario, situation.area);
+    return drawMap(content, format);
+}
+
+std::string areaText(const SearchArea &a) {
+    char text[96];
+    std::snprintf(text, sizeof text, "latitudes %g..%g, longitudes %g..%g", a.latMin, a.latMax, a.lonMin, a.lonMax);
+    return text;
+}
+
+}  // namespace
+
+void runDemo(const DemoOptions &options) {
+    const std::filesystem::path folder(options.outputFolder);
+    const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
+    const Fix fix = computeFix(scenario);
+    const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
+
+    const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
+    // Everything made before anything is written: a failure leaves no partial set.
+    const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
+                                    mapImage(situation, scenario, options.coastlines, ImageFormat::png)};
+    for (int i = 0; i < 4; ++i) writeOutput((folder / names[i]).string(), contents[i]);
+
+    std::string report = scenario.description + "\n";
+    report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
+    report += "reference      " + latLonText(scenario.refSite) + "\n\n";
+    report += fixToText(fix, scenario);
+    report += "lines          " + std::to_string(situation.tdoa.rowCount) + " rows of the time-difference line, " +
+              std::to_string(situation.fdoa.rowCount) + " of the frequency-difference line,\n               in " +
+              areaText(situation.area) + "\n";
+    report += "wrote          ";
+    for (const std::string &name : names)
+        report += (folder / name).lexically_normal().string() + (&name == &names[3] ? "\n" : ", ");
+    report += "next           twostar fix " + (folder / names[0]).lexically_normal().string() + " --format text\n";
+    std::cout << report;
+}
+
+void runSimulate(const SimulateOptions &options) {
+    if (options.count < 1) throw BadInput("--count must be at least 1");
+    Scenario geometry = readSingle(options.input, MeasurementsAre::optional, "simulate");
+    SimulationSettings settings;
+    if (options.emitter.size() == 3)
+        settings.emitter = {options.emitter[0], options.emitter[1], options.emitter[2]};
+    else if (geometry.emitter)
+        settings.emitter = *geometry.emitter;
+    else
+        throw BadInput(displayName(options.input) + ": field \"emitter\" is missing (or give --emitter LON,LAT,HEIGHT)");
+    settings.timeBiasSeconds = options.timeBiasSeconds;
+    settings.frequencyBiasHertz = options.frequencyBiasHertz;
+    settings.noise = {options.dtoSigmaSeconds, options.dfoSigmaHertz};
+    settings.seed = options.seed;
+    const std::vector<Scenario> scenarios = simulate(geometry, settings, options.count);
+    std::string out;
+    if (scenarios.size() == 1)
+        out = toJson(scenarios.front()).dump(2) + "\n";
+    else
+        for (const Scenario &s : scenarios) out += toJson(s).dump() + "\n";
+    writeOutput(options.output, out);
+}
+
+void runFix(const FixOptions &options) {
+    const Input input = readInput(options.input);
+    const std::vector<Scenario> scenarios = readScenarios(input, MeasurementsAre::required);
+    const std::vector<Fix> fixes = computeFixes(scenarios);
+    const bool text = options.format == "text";
+    std::string out;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        if (text) {
+            if (input.jsonLines) out += (i ? "\n" : "") + input.documents[i].where + "\n";
+            if (!scenarios[i].description.empty()) out += scenarios[i].description + "\n";
+            out += fixToText(fixes[i], scenarios[i]);
+        } else {
+            out += fixToJson(fixes[i], scenarios[i]).dump(input.jsonLines ? -1 : 2) + "\n";
+        }
+    }
+    writeOutput(options.output, out);
+}
+
+void runLines(const LinesOptions &options) {
+    const Scenario scenario = readSingle(options.input, MeasurementsAre::required, "lines");
+    const Situation situation = makeSituation(scenario);
+    const std::string out = options.format == "geojson" ? toGeoJson(situation)
+                            : options.format == "kml"   ? toKml(situation)
+                                                        : toCsv(situation);
+    writeOutput(options.output, out);
+}
+
+void runPlot(const PlotOptions &options) {
+    const std::optional<ImageFormat> format = imageFormatOf(options.output);
+    if (!format) throw BadInput(options.output + ": the map's file name must end in .png, .svg or .pdf");
+    const Scenario scenario = readSingle(options.input, MeasurementsAre::required, "plot");
+    const Situation situation = makeSituation(scenario);
+    writeOutput(options.output, mapImage(situation, scenario, options.coastlines, *format));
+}
+
+}  // namespace twostar::cli

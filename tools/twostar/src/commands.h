@@ -1,0 +1,43 @@
+// The subcommands, each taking its parsed options. They throw BadInput or
+// IoFailure; main turns those into messages and exit codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace twostar::cli {
+
+struct DemoOptions {
+    std::string outputFolder = ".";
+    std::string coastlines;  // empty: the variable or the default
+};
+
+struct SimulateOptions {
+    std::string input, output = "-";
+    std::vector<double> emitter;  // lon, lat, height; empty: the file's emitter
+    double timeBiasSeconds = 0, frequencyBiasHertz = 0;
+    double dtoSigmaSeconds = 0, dfoSigmaHertz = 0;
+    std::uint64_t seed = 1;
+    int count = 1;
+};
+
+struct FixOptions {
+    std::string input, output = "-", format = "json";
+};
+
+struct LinesOptions {
+    std::string input, output = "-", format;
+};
+
+struct PlotOptions {
+    std::string input, output, coastlines;
+};
+
+void runDemo(const DemoOptions &options);
+void runSimulate(const SimulateOptions &options);
+void runFix(const FixOptions &options);
+void runLines(const LinesOptions &options);
+void runPlot(const PlotOptions &options);
+
+}  // namespace twostar::cli

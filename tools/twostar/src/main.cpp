@@ -1,0 +1,101 @@
+// twostar: position fixes, lines and maps from the command line.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "coastlines.h"
+#include "failures.h"
+#include "twostar.h"
+
+using namespace twostar::cli;
+
+namespace {
+
+const char *const kInputHelp = "scenario file (JSON), or - for standard input";
+
+void addCoastlineOption(CLI::App &command, std::string &target) {
+    command.add_option("--coastlines", target,
+                       std::string("GSHHS shapefile folder or .shp file (default: $") + kCoastlineVariable +
+                           ", else " + kDefaultCoastlinePath + ")");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{"twostar: locate an emitter from the time and frequency difference of its signal relayed by two "
+                 "satellites"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "twostar " + std::to_string(TWOSTAR_VERSION_MAJOR) + "." +
+                                          std::to_string(TWOSTAR_VERSION_MINOR) + "." +
+                                          std::to_string(TWOSTAR_VERSION_PATCH));
+
+    DemoOptions demo;
+    CLI::App *demoCommand = app.add_subcommand("demo", "solve, trace and map a built-in geostationary scenario");
+    demoCommand->add_option("--output-dir", demo.outputFolder, "folder for demo.json, .geojson, .kml and .png")
+        ->check(CLI::ExistingDirectory);
+    addCoastlineOption(*demoCommand, demo.coastlines);
+    demoCommand->callback([&] { runDemo(demo); });
+
+    SimulateOptions sim;
+    CLI::App *simCommand =
+        app.add_subcommand("simulate", "compute the measurements of an emitter and write a scenario file");
+    simCommand->add_option("input", sim.input, "scenario file without measurements, or -")->required();
+    simCommand->add_option("-o,--output", sim.output, "output file (default: standard output)");
+    simCommand->add_option("--emitter", sim.emitter, "true emitter LON,LAT,HEIGHT (degrees, degrees, metres)")
+        ->delimiter(',')
+        ->expected(3);
+    simCommand->add_option("--time-bias-seconds", sim.timeBiasSeconds, "bias added to both time differences");
+    simCommand->add_option("--frequency-bias-hertz", sim.frequencyBiasHertz,
+                           "bias added to both frequency differences");
+    simCommand->add_option("--dto-sigma-seconds", sim.dtoSigmaSeconds,
+                           "standard deviation of Gaussian noise on the target's time difference")
+        ->check(CLI::NonNegativeNumber);
+    simCommand->add_option("--dfo-sigma-hertz", sim.dfoSigmaHertz,
+                           "standard deviation of Gaussian noise on the target's frequency difference")
+        ->check(CLI::NonNegativeNumber);
+    simCommand->add_option("--seed", sim.seed, "seed of the noise");
+    simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)");
+    simCommand->callback([&] { runSimulate(sim); });
+
+    FixOptions fix;
+    CLI::App *fixCommand = app.add_subcommand(
+        "fix", "the position fix; JSON Lines input (one scenario per line) gives one result per line");
+    fixCommand->add_option("input", fix.input, kInputHelp)->required();
+    fixCommand->add_option("--format", fix.format, "json or text")->check(CLI::IsMember({"json", "text"}));
+    fixCommand->add_option("-o,--output", fix.output, "output file (default: standard output)");
+    fixCommand->callback([&] { runFix(fix); });
+
+    LinesOptions lines;
+    CLI::App *linesCommand = app.add_subcommand("lines", "both lines, joined into branches, for other programs");
+    linesCommand->add_option("input", lines.input, kInputHelp)->required();
+    linesCommand->add_option("--format", lines.format, "geojson, kml or csv")
+        ->required()
+        ->check(CLI::IsMember({"geojson", "kml", "csv"}));
+    linesCommand->add_option("-o,--output", lines.output, "output file (default: standard output)");
+    linesCommand->callback([&] { runLines(lines); });
+
+    PlotOptions plot;
+    CLI::App *plotCommand = app.add_subcommand("plot", "a quick-look map of lines, stations and fixes");
+    plotCommand->add_option("input", plot.input, kInputHelp)->required();
+    plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
+    addCoastlineOption(*plotCommand, plot.coastlines);
+    plotCommand->callback([&] { runPlot(plot); });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitBadInput;
+    } catch (const BadInput &e) {
+        std::cerr << e.what() << "\n";
+        return kExitBadInput;
+    } catch (const IoFailure &e) {
+        std::cerr << e.what() << "\n";
+        return kExitFailure;
+    } catch (const std::exception &e) {
+        std::cerr << "twostar: " << e.what() << "\n";
+        return kExitFailure;
+    }
+    return 0;
+}

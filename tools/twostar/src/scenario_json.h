@@ -1,0 +1,25 @@
+// The scenario file format: reading with field-by-field messages, and writing.
+#pragma once
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "json_fields.h"
+#include "scenario.h"
+
+namespace twostar::cli {
+
+// Carriers below this are plainly not in hertz, which the fix needs.
+inline constexpr double kLowestPlausibleCarrierHertz = 1e6;
+
+enum class MeasurementsAre { required, optional };
+
+// The scenario in document, or nothing when problems.errors got a message.
+std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
+                                     Problems &problems);
+
+Json toJson(const Scenario &scenario);
+Json toJson(const GeoPoint &point);
+
+}  // namespace twostar::cli

@@ -1,0 +1,48 @@
+// Everything the line files and the map show: the traced lines joined into
+// branches, the fix, and the named places.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "branches.h"
+#include "scenario.h"
+#include "solve.h"
+
+namespace twostar::cli {
+
+struct TracedLine {
+    std::string id;    // "tdoa" or "fdoa"
+    std::string name;  // for people: "time-difference line"
+    int rowCount = 0;
+    std::vector<Branch> branches;
+};
+
+enum class PlaceKind { station, reference, primaryFix, secondaryFix, emitter };
+
+struct Place {
+    PlaceKind kind;
+    std::string name;
+    GeoPoint point;
+};
+
+struct Situation {
+    std::string title;
+    SearchArea area{};
+    TracedLine tdoa, fdoa;
+    std::vector<Place> places;
+};
+
+TracedLine makeTdoaLine(const std::vector<LineRow> &rows);
+TracedLine makeFdoaLine(const std::vector<LineRow> &rows);
+
+// Stations, reference, the fixes that exist and the true emitter if known.
+std::vector<Place> placesOf(const Scenario &scenario, const Fix &fix);
+
+// Traces both lines in the scenario's area and computes the fix.
+Situation makeSituation(const Scenario &scenario);
+Situation makeSituation(const Scenario &scenario, const Lines &lines, const Fix &fix);
+
+const char *kindName(PlaceKind kind);
+
+}  // namespace twostar::cli

@@ -1,0 +1,135 @@
+// Every kind of bad input: its message names the file, the line and the
+// field, the exit code says which kind of failure, and no output is left.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tool_runner.h"
+
+namespace twostar::tool_test {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kFailure = 1, kBadInput = 2;
+
+// A complete scenario from the examples, changed by edit.
+std::string scenarioWith(void (*edit)(json &)) {
+    json scenario = json::parse(readFile(example("europe.json")));
+    edit(scenario);
+    return scenario.dump(2);
+}
+
+std::string threeLinesWithThird(void (*edit)(json &)) {
+    const std::string good = json::parse(readFile(example("europe.json"))).dump();
+    json bad = json::parse(good);
+    edit(bad);
+    return good + "\n" + good + "\n" + bad.dump() + "\n";
+}
+
+struct BadCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files;  // created before the run
+    std::vector<std::string> args;
+    int exitCode;
+    const char *message;  // a line of standard error
+    std::string input = "";
+};
+
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
+
+class BadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, IsReportedAndLeavesNoOutput) {
+    const BadCase &c = GetParam();
+    Scratch scratch;
+    for (const auto &[name, content] : c.files) writeFile(scratch / name, content);
+    const auto before = scratch.files();
+    const ToolRun run = runTool(scratch.path(), c.args, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << "expected: " << c.message << "\nstderr:\n" << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(scratch.files(), before) << "no output file and no temporary file left behind";
+    for (const auto &[name, content] : c.files) EXPECT_EQ(readFile(scratch / name), content) << name;
+}
+
+const std::string kPrevious = "an earlier result, kept when a command fails\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        BadCase{"NotJson", {{"scenario.json", "{\"sat1\": "}, {"out.json", kPrevious}},
+                {"fix", "scenario.json", "-o", "out.json"}, kBadInput, "scenario.json: not valid JSON: "},
+        BadCase{"ShortArray",
+                {{"scenario.json", scenarioWith([](json &s) { s["sat1"]["positionMeters"] = {1, 2}; })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"sat1.positionMeters\" must be an array of 3 numbers"},
+        BadCase{"MissingSite", {{"scenario.json", scenarioWith([](json &s) { s.erase("refSite"); })}},
+                {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"refSite\" is missing"},
+        BadCase{"MisspeltField",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["sat2"]["velocityMeterPerSecond"] = s["sat2"]["velocityMetersPerSecond"];
+                      s["sat2"].erase("velocityMetersPerSecond");
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: unknown field \"sat2.velocityMeterPerSecond\" (did you mean "
+                "\"velocityMetersPerSecond\"?)"},
+        BadCase{"UnknownTopLevelField", {{"scenario.json", scenarioWith([](json &s) { s["colour"] = "red"; })}},
+                {"lines", "scenario.json", "--format", "csv"}, kBadInput, "scenario.json: unknown field \"colour\""},
+        BadCase{"TextForNumber",
+                {{"scenario.json", scenarioWith([](json &s) { s["station1"]["latDegrees"] = "48.08"; })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"station1.latDegrees\" must be a number"},
+        BadCase{"LatitudeOutOfRange",
+                {{"scenario.json", scenarioWith([](json &s) { s["refSite"]["latDegrees"] = 123; })}},
+                {"plot", "scenario.json", "-o", "map.png"}, kBadInput,
+                "scenario.json: field \"refSite.latDegrees\" must be between -90 and 90"},
+        BadCase{"EmptySearchArea",
+                {{"scenario.json", scenarioWith([](json &s) { s["searchArea"]["lonMaxDegrees"] = -5; })}},
+                {"lines", "scenario.json", "--format", "geojson"}, kBadInput,
+                "scenario.json: field \"searchArea.lonMinDegrees\" must be less than \"searchArea.lonMaxDegrees\""},
+        BadCase{"NoMeasurements", {{"scenario.json", scenarioWith([](json &s) { s.erase("measurements"); })}},
+                {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"measurements\" is missing"},
+        BadCase{"BadFieldOnThirdLine",
+                {{"batch.jsonl", threeLinesWithThird([](json &s) { s["carriers"]["fUpTargetHertz"] = -14e9; })},
+                 {"out.jsonl", kPrevious}},
+                {"fix", "batch.jsonl", "-o", "out.jsonl"}, kBadInput,
+                "batch.jsonl:3: field \"carriers.fUpTargetHertz\" must be positive"},
+        BadCase{"NotJsonOnSecondLine",
+                {{"batch.jsonl", "{\"description\": \"one\"}\n{oops\n{}\n"}},
+                {"fix", "batch.jsonl"}, kBadInput, "batch.jsonl:2: not valid JSON: "},
+        BadCase{"BadStandardInput", {}, {"fix", "-"}, kBadInput, "stdin: field \"sat1\" must be an object",
+                scenarioWith([](json &s) { s["sat1"] = 5; })},
+        BadCase{"LinesOnJsonLines", {{"batch.jsonl", threeLinesWithThird([](json &) {})}},
+                {"lines", "batch.jsonl", "--format", "kml"}, kBadInput,
+                "batch.jsonl: holds 3 scenarios (JSON Lines); lines takes one"},
+        BadCase{"SimulateWithoutEmitter",
+                {{"geometry.json", scenarioWith([](json &s) { s.erase("emitter"); })}},
+                {"simulate", "geometry.json", "-o", "out.json"}, kBadInput,
+                "geometry.json: field \"emitter\" is missing (or give --emitter LON,LAT,HEIGHT)"},
+        BadCase{"MapOfUnknownFormat", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"plot", "scenario.json", "-o", "map.gif"}, kBadInput,
+                "map.gif: the map's file name must end in .png, .svg or .pdf"},
+        BadCase{"UnknownLineFormat", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"lines", "scenario.json", "--format", "shp"}, kBadInput, "--format: shp not in {"},
+        BadCase{"UnknownOption", {}, {"fix", "x.json", "--frobnicate"}, kBadInput, "--frobnicate"},
+        BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure, "missing.json: cannot be read"},
+        BadCase{"OutputFolderMissing", {{"geometry.json", scenarioWith([](json &) {})}},
+                {"simulate", "geometry.json", "-o", "no/such/folder/out.json"}, kFailure,
+                "no/such/folder/out.json: cannot be written: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Warnings, FrequenciesBelowOneMegahertzNeedHertz) {
+    Scratch scratch;
+    // Carriers in megahertz: the lines still work, the fix would not.
+    writeFile(scratch / "geometry.json", scenarioWith([](json &s) {
+                  for (auto &[key, value] : s["carriers"].items()) value = value.get<double>() / 1e6;
+              }));
+    const ToolRun run = runTool(scratch.path(), {"simulate", "geometry.json", "-o", "out.json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "geometry.json: warning: field \"carriers.fUpTargetHertz\" is 14250.5, below 1 MHz: "
+                       "frequencies must be in hertz for the fix\n");
+    EXPECT_TRUE(json::parse(readFile(scratch / "out.json")).contains("measurements"));
+}
+
+}  // namespace
+}  // namespace twostar::tool_test

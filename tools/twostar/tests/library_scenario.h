@@ -1,0 +1,35 @@
+// A scenario file read straight into the library's records, so that the
+// tool's outputs can be checked against the library's own results.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "twostar.h"
+
+namespace twostar::tool_test {
+
+struct LibraryScenario {
+    SatState sat1, sat2;
+    GeoPoint station1, station2, refSite;
+    SearchArea area;  // the file's searchArea, else the fix's own area
+    double dtoTarget, dfoTarget, dtoRef, dfoRef;
+    double fUpTarget, fDownTarget, fUpRef, fDownRef;
+};
+
+LibraryScenario fromJson(const nlohmann::json &scenario);
+LibraryScenario fromFile(const std::string &path);
+
+FixResult libraryFix(const LibraryScenario &s);
+std::vector<LineRow> libraryTdoaRows(const LibraryScenario &s);
+std::vector<LineRow> libraryFdoaRows(const LibraryScenario &s);
+
+using LonLat = std::pair<double, double>;
+
+// Every crossing of the rows, as (lon, lat), sorted.
+std::vector<LonLat> crossingsOf(const std::vector<LineRow> &rows);
+
+}  // namespace twostar::tool_test

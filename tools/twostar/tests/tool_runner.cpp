@@ -1,0 +1,69 @@
+#include "tool_runner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include <sys/wait.h>
+
+namespace twostar::tool_test {
+
+namespace {
+
+std::string shellQuoted(const std::string &s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+std::string readFile(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void writeFile(const std::filesystem::path &path, const std::string &content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+Scratch::Scratch() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("twostar-tool-test-" + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+}
+
+Scratch::~Scratch() { std::filesystem::remove_all(path_); }
+
+std::vector<std::string> Scratch::files() const {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args, const std::string &input,
+            const std::string &environment) {
+    const auto in = folder / ".stdin", out = folder / ".stdout", err = folder / ".stderr";
+    writeFile(in, input);
+    std::string command = "cd " + shellQuoted(folder) + " && " + environment + " " + shellQuoted(TWOSTAR_EXECUTABLE);
+    for (const std::string &a : args) command += " " + shellQuoted(a);
+    command += " < " + shellQuoted(in) + " > " + shellQuoted(out) + " 2> " + shellQuoted(err);
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(out);
+    run.err = readFile(err);
+    for (const auto &f : {in, out, err}) std::filesystem::remove(f);
+    return run;
+}
+
+std::filesystem::path example(const std::string &name) {
+    return std::filesystem::path(TWOSTAR_EXAMPLES) / name;
+}
+
+}  // namespace twostar::tool_test

@@ -1,0 +1,41 @@
+// Runs the twostar executable in a scratch folder and collects what it did.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace twostar::tool_test {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string readFile(const std::filesystem::path &path);
+void writeFile(const std::filesystem::path &path, const std::string &content);
+
+// An empty folder of its own for each test, removed afterwards.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> files() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// twostar with args, run in folder, standard input from input; environment
+// is put before the command ("NAME=value ...").
+ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
+            const std::string &input = "", const std::string &environment = "");
+
+std::filesystem::path example(const std::string &name);
+
+}  // namespace twostar::tool_test
