@@ -1,0 +1,106 @@
+// What every result of the exports must satisfy, whatever the input: shared
+// by the tests and the fuzz targets. Each check returns the first broken rule,
+// or nullptr when the result keeps them all; none of them allocates.
+#pragma once
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include "fix/coarse.h"
+#include "lines/lines.h"
+#include "twostar.h"
+
+namespace twostar::testing {
+
+// True when the line exports sweep the area at all.
+inline bool sweepable(const SearchArea &a) {
+    return std::isfinite(a.latMin) && std::isfinite(a.latMax) && std::isfinite(a.lonMin) &&
+           std::isfinite(a.lonMax) && a.latMin <= a.latMax && a.lonMin < a.lonMax;
+}
+
+inline const char *crossingViolation(const SearchArea &area, double step, double lon) {
+    if (lon == kAbsent) return nullptr;
+    if (!std::isfinite(lon)) return "a crossing that is not finite";
+    // A crossing in the last cell may lie past lonMax; a step that rounds up at
+    // large longitudes stays below two steps.
+    if (!(area.lonMin <= lon && lon <= area.lonMax + 2 * step)) return "a crossing outside the scanned cells";
+    return nullptr;
+}
+
+// A row array and count as handed out for area with the given step.
+inline const char *lineViolation(const SearchArea &area, double step, const double *array, int count) {
+    if (count < 0) return "a negative row count";
+    if ((array == nullptr) != (count == 0)) return "the row array and the row count disagree";
+    if (count > 0 && !sweepable(area)) return "rows from an area that is not swept";
+    const LineRow *rows = reinterpret_cast<const LineRow *>(array);
+    for (int i = 0; i < count; ++i) {
+        const LineRow &row = rows[i];
+        if (!(area.latMin <= row.lat && row.lat <= area.latMax)) return "a row outside the latitude bounds";
+        if (i > 0 && !(rows[i - 1].lat < row.lat)) return "rows not in rising latitude";
+        if (row.lonA == kAbsent && row.lonB == kAbsent) return "a row without a crossing";
+        if (const char *v = crossingViolation(area, step, row.lonA)) return v;
+        if (const char *v = crossingViolation(area, step, row.lonB)) return v;
+        if (row.lonB != kAbsent && !(row.lonA <= row.lonB)) return "crossings of a row out of order";
+    }
+    return nullptr;
+}
+
+inline bool isNoSolution(const GeoPoint &p) {
+    return p.lon == kNoSolution && p.lat == kNoSolution && p.height == kNoSolution;
+}
+
+// One solution of a fix: the 999 sentinel or a finite point on the globe.
+inline const char *solutionViolation(const GeoPoint &p) {
+    if (isNoSolution(p)) return nullptr;
+    if (!std::isfinite(p.lon) || !std::isfinite(p.lat) || !std::isfinite(p.height))
+        return "a solution that is neither finite nor 999";
+    if (!(-180 < p.lon && p.lon <= 180)) return "a longitude outside (-180, 180]";
+    if (!(-90 <= p.lat && p.lat <= 90)) return "a latitude beyond a pole";
+    return nullptr;
+}
+
+// The median distance of a normal error in the plane lies between that of
+// the error along its major axis alone and that of a circular error.
+inline constexpr double kCepOverMajorAlone = 0.6744897501960817;  // the 1-D median |x| / sigma
+inline constexpr double kCepOverMajorCircular = 1.1774100225154747;  // sqrt(2 ln 2)
+
+// True when TwoStar_ERR must refuse the inputs, pointers aside.
+inline bool invalidQualityInput(const GeoPoint &point, const ErrorSigmas &sigmas) {
+    for (double sigma : {sigmas.timeDifference, sigmas.frequencyDifference, sigmas.satPosition,
+                         sigmas.satVelocity})
+        if (!(std::isfinite(sigma) && sigma >= 0)) return true;
+    return std::fabs(point.lat) > 90;
+}
+
+// A FixQuality as TwoStar_ERR writes it.
+inline const char *qualityViolation(const FixQuality &q) {
+    for (double field : {q.tdoaResidual, q.fdoaResidual, q.height, q.crossingAngle, q.semiMajor,
+                         q.semiMinor, q.orientation, q.cep50})
+        if (std::isnan(field)) return "a quality field that is not a number";
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    switch (q.status) {
+        case TWOSTAR_QUALITY_OK:
+            break;
+        case TWOSTAR_QUALITY_INVALID_INPUT:
+        case TWOSTAR_QUALITY_NOT_FINITE:
+        case TWOSTAR_QUALITY_FLAT_RESIDUAL:
+        case TWOSTAR_QUALITY_PARALLEL_LINES:
+            if (q.semiMajor != inf || q.semiMinor != inf || q.cep50 != inf)
+                return "no ellipse, yet finite semi-axes or CEP50";
+            if (q.crossingAngle != 0 || q.orientation != 0) return "no ellipse, yet angles other than 0";
+            return nullptr;
+        default:
+            return "an unknown status";
+    }
+    if (!(0 <= q.crossingAngle && q.crossingAngle <= 90)) return "a crossing angle outside 0..90";
+    if (!(0 <= q.orientation && q.orientation < 180)) return "an orientation outside [0, 180)";
+    if (!(0 <= q.semiMinor && q.semiMinor <= q.semiMajor)) return "semi-axes out of order";
+    // The quadrature's relative error is below 1e-10.
+    if (!(q.cep50 >= q.semiMajor * kCepOverMajorAlone * (1 - 1e-9) &&
+          q.cep50 <= q.semiMajor * kCepOverMajorCircular * (1 + 1e-9)))
+        return "a CEP50 that does not fit the ellipse";
+    return nullptr;
+}
+
+}  // namespace twostar::testing
