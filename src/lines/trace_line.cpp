@@ -203,7 +203,8 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     const double latMin = area.latMin, latMax = area.latMax;
     const double lonMin = area.lonMin, lonMax = area.lonMax;
     rows.reserve(std::max(kReservedRows, sweptRows(latMin, latMax, step, kMaxReservedRows)));
-    if (!(latMin <= latMax)) return rows;
+    // A residual that is NaN everywhere never brackets a crossing nor is zero.
+    if (!(latMin <= latMax) || residual.nowhereANumber()) return rows;
 
     const LongitudeNodes nodes(lonMin, lonMax, step);
     SkipBound bound = skipBound(residual);

@@ -1,5 +1,7 @@
 #include "models/models.h"
 
+#include <cmath>
+
 #include "geodesy/constants.h"
 #include "models/vector3.h"
 
@@ -65,6 +67,11 @@ PathTerms pathTerms(const TdoaResidual &rho, const EcefVector &e) {
 
 double TdoaResidual::operator()(const EcefVector &e) const { return pathTerms(*this, e).value; }
 
+bool TdoaResidual::nowhereANumber() const {
+    return std::isnan(station1Leg) || std::isnan(station2Leg) || std::isnan(refPathDifference) ||
+           std::isnan(measuredPath);
+}
+
 ResidualSample TdoaResidual::sample(const EcefVector &e, const EcefVector &direction) const {
     const PathTerms t = pathTerms(*this, e);
     // The gradient of |P - E| is (E - P) / |P - E|.
@@ -108,6 +115,11 @@ double closingSlope(const EcefVector &v, const EcefVector &u, double inverse, co
 }  // namespace
 
 double FdoaResidual::operator()(const EcefVector &e) const { return shiftTerms(*this, e).value; }
+
+bool FdoaResidual::nowhereANumber() const {
+    return std::isnan(fUpTarget) || std::isnan(station1Shift) || std::isnan(station2Shift) ||
+           std::isnan(refDopplerDifference) || std::isnan(measuredDoppler);
+}
 
 ResidualSample FdoaResidual::sample(const EcefVector &e, const EcefVector &direction) const {
     const ShiftTerms t = shiftTerms(*this, e);

@@ -42,6 +42,8 @@ struct TdoaResidual {
 
     TdoaResidual(const Geometry &geometry, double dtoTarget, double dtoRef);
     double operator()(const EcefVector &e) const;
+    // Whether a constant term is not a number, which makes every value NaN.
+    bool nowhereANumber() const;
     // The same value with its derivative along direction, which costs little more.
     ResidualSample sample(const EcefVector &e, const EcefVector &direction) const;
 };
@@ -58,6 +60,7 @@ struct FdoaResidual {
     FdoaResidual(const Geometry &geometry, double dfoTarget, double dfoRef, double fUpTarget,
                  double fDownTarget, double fUpRef, double fDownRef);
     double operator()(const EcefVector &e) const;
+    bool nowhereANumber() const;
     ResidualSample sample(const EcefVector &e, const EcefVector &direction) const;
 };
 
