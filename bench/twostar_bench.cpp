@@ -87,37 +87,33 @@ void literalFix(benchmark::State &state, Scenario (*make)()) {
                                               s.fUpRef, s.fDownRef));
 }
 
-void fastTdoaLine(benchmark::State &state) {
+// One line of the wide crossing over the fix's area, by the export or by
+// the reference; trace(scenario) returns what keeps the result alive.
+template <class Trace>
+void lineBenchmark(benchmark::State &state, Trace trace) {
     const Scenario s = wideCrossing();
-    for (auto _ : state) {
-        Line line;
-        traceTdoa(s, kFixArea, line);
-        benchmark::DoNotOptimize(line.rows);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(trace(s));
 }
 
-void literalTdoaLine(benchmark::State &state) {
-    const Scenario s = wideCrossing();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea,
-                                                    s.dtoTarget, s.dtoRef));
+std::vector<LineRow> exportedTdoa(const Scenario &s) {
+    Line line;
+    traceTdoa(s, kFixArea, line);
+    return {line.begin(), line.end()};
 }
 
-void fastFdoaLine(benchmark::State &state) {
-    const Scenario s = wideCrossing();
-    for (auto _ : state) {
-        Line line;
-        traceFdoa(s, kFixArea, line);
-        benchmark::DoNotOptimize(line.rows);
-    }
+std::vector<LineRow> exportedFdoa(const Scenario &s) {
+    Line line;
+    traceFdoa(s, kFixArea, line);
+    return {line.begin(), line.end()};
 }
 
-void literalFdoaLine(benchmark::State &state) {
-    const Scenario s = wideCrossing();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea,
-                                                    s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef,
-                                                    s.fDownRef));
+std::vector<LineRow> literalTdoa(const Scenario &s) {
+    return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dtoTarget, s.dtoRef);
+}
+
+std::vector<LineRow> literalFdoa(const Scenario &s) {
+    return literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dfoTarget, s.dfoRef,
+                              s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef);
 }
 
 // Collects the time per iteration of every run for the ratio table.
@@ -178,11 +174,16 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((std::string("literal/fix/") + c.name).c_str(), literalFix, c.make)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("export/time_difference_line", fastTdoaLine)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("literal/time_difference_line", literalTdoaLine)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("export/frequency_difference_line", fastFdoaLine)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("literal/frequency_difference_line", literalFdoaLine)
-        ->Unit(benchmark::kMicrosecond);
+    const struct {
+        const char *name;
+        std::vector<LineRow> (*trace)(const Scenario &);
+    } lines[] = {{"export/time_difference_line", exportedTdoa},
+                 {"literal/time_difference_line", literalTdoa},
+                 {"export/frequency_difference_line", exportedFdoa},
+                 {"literal/frequency_difference_line", literalFdoa}};
+    for (const auto &line : lines)
+        benchmark::RegisterBenchmark(line.name, lineBenchmark<decltype(line.trace)>, line.trace)
+            ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     HeapMeter meter;
