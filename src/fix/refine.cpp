@@ -6,18 +6,6 @@
 
 namespace twostar {
 
-namespace {
-
-// The gradient of V . u with respect to the emitter position, u being the unit
-// vector from the satellite to the emitter at distance r.
-EcefVector closingGradient(const EcefVector &velocity, const EcefVector &u, double inverseRange) {
-    const double closing = dot(velocity, u);
-    return {(velocity.x - closing * u.x) * inverseRange, (velocity.y - closing * u.y) * inverseRange,
-            (velocity.z - closing * u.z) * inverseRange};
-}
-
-}  // namespace
-
 std::optional<GeoPoint> refineFix(const TdoaResidual &tdoa, const FdoaResidual &fdoa,
                                   const GeoPoint &start) {
     const Geometry &g = tdoa.geometry;

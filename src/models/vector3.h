@@ -30,4 +30,10 @@ inline EcefVector velocityOf(const SatState &sat) { return {sat.vx, sat.vy, sat.
 // v times the reciprocal of its z-first length.
 inline EcefVector unit(const EcefVector &v) { return scaled(v, 1 / lengthBackward(v)); }
 
+// The gradient of V . u with respect to the emitter position, for u the unit
+// vector from the satellite to the emitter at reciprocal distance inverseRange.
+inline EcefVector closingGradient(const EcefVector &velocity, const EcefVector &u, double inverseRange) {
+    return scaled(minus(velocity, scaled(u, dot(velocity, u))), inverseRange);
+}
+
 }  // namespace twostar

@@ -17,8 +17,7 @@ EcefVector closingRateGradient(const EcefVector &velocity, const EcefVector &sat
                                const EcefVector &ground) {
     const EcefVector d = minus(ground, satellite);
     const double inverseRange = 1 / lengthBackward(d);
-    const EcefVector u = scaled(d, inverseRange);
-    return scaled(minus(velocity, scaled(u, dot(velocity, u))), inverseRange);
+    return closingGradient(velocity, scaled(d, inverseRange), inverseRange);
 }
 
 // up * a + down * b, over c: a leg pair of the Doppler difference.
