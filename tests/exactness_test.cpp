@@ -208,6 +208,24 @@ TEST(Exactness, UnusualGeometries) {
     }
 }
 
+// Found by the line fuzzer: an uplink carrier of -DBL_MAX with a satellite
+// 940 km up made the residual overflow in places, and the second-order bound,
+// squaring a slope near 1e300, cleared cells that held crossings.
+TEST(Exactness, OverflowingCarrierSwitchesTheBoundsOff) {
+    Scenario s{};
+    s.sat1 = {1.0010242311501079e-316, 7321731.6306350231, 1.3798065431172587e-309, -1.688, -0.35501478195190428,
+              3.3265459576901929e-111};
+    s.sat2 = {41083507.003255799, -3.3697044965692027e-08, 3.2378592100206092e-319, -1, -3.6558128206404493e-265,
+              0.033000000025009329};
+    s.station1 = {8.6, 50.1, -0.035156249997726263};
+    s.station2 = {9.1000000000002714, 49.7, 250};
+    s.refSite = {2.35, 48.85, 35};
+    s.dfoTarget = -14745.600000000093;
+    s.dfoRef = -1.242804376488948;
+    s.fUpTarget = -1.7976931348623157e+308;
+    expectSameLines(s, {15.66, 16.66, 6.1503992684024278e-144, 245.7});
+}
+
 // Carriers that are not finite make regions of NaN and of infinite residuals.
 TEST(Exactness, NonFiniteRegions) {
     RandomScenarios random(3);

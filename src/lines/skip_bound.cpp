@@ -64,6 +64,7 @@ constexpr double kRelativeRounding = 1e-13;  // per unit of magnitude summed in 
 constexpr double kAbsoluteRounding = 1e-290; // covers underflow to subnormal numbers
 constexpr double kPointError = 2e-6;         // metres, computed grid point and longitude rounding
 constexpr double kMaxMagnitude = 1e15;       // metres or m/s: squares stay far from overflow
+constexpr double kMaxScale = 1e100;          // of residuals and their bounds, far from overflow
 constexpr double kSlack = 1 + 1e-9;          // inflation of distances against their rounding
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // No grid point lies farther from the centre than the equatorial radius.
@@ -83,11 +84,12 @@ bool saneGeometry(const Geometry &g) {
 }
 
 SkipBound finish(double lipschitz, double curvature, double gradientTerms, double sumOfMagnitudes) {
+    // The rounding analysis assumes that nothing overflows, in the residual
+    // or in the bounds computed from it (squares of slopes among them).
+    if (!(sumOfMagnitudes < kMaxScale && lipschitz < kMaxScale && gradientTerms < kMaxScale)) return {};
     const double delta = kRelativeRounding * sumOfMagnitudes + kAbsoluteRounding;
     const double margin = 2 * delta + 2 * lipschitz * kPointError;
-    if (!std::isfinite(margin) || !std::isfinite(lipschitz)) return {};
-    return {true, lipschitz, margin, std::isfinite(curvature) ? curvature : kInfinity,
-            std::isfinite(gradientTerms) ? gradientTerms : kInfinity};
+    return {true, lipschitz, margin, curvature < kMaxScale ? curvature : kInfinity, gradientTerms};
 }
 
 }  // namespace
