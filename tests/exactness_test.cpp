@@ -226,6 +226,20 @@ TEST(Exactness, OverflowingCarrierSwitchesTheBoundsOff) {
     expectSameLines(s, {15.66, 16.66, 6.1503992684024278e-144, 245.7});
 }
 
+// Found by the line fuzzer: a subnormal velocity makes V . u lose most of its
+// digits, and a carrier of 2.8e180 then scales that absolute error far past
+// the relative rounding allowance.
+TEST(Exactness, UnderflowedDopplerTermWidensTheMargin) {
+    Scenario s{};
+    s.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0};
+    s.sat2 = {41164712.767118089, 9125997.1096997876, 0, 0, 0, 4.6797897974082873e-320};
+    s.station1 = {8.6, 50.1, 120};
+    s.station2 = {9.1, 49.7, 250};
+    s.refSite = {2.35, 48.85, 35};
+    s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 2.77448001762435e+180;
+    expectSameLines(s, {-180, 180, 20, 21});
+}
+
 // Carriers that are not finite make regions of NaN and of infinite residuals.
 TEST(Exactness, NonFiniteRegions) {
     RandomScenarios random(3);

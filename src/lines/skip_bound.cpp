@@ -83,13 +83,20 @@ bool saneGeometry(const Geometry &g) {
            saneVector(g.station1) && saneVector(g.station2) && saneVector(g.refSite);
 }
 
-SkipBound finish(double lipschitz, double curvature, double gradientTerms, double sumOfMagnitudes) {
+// amplification: the largest factor a product that underflowed is multiplied
+// by afterwards (the carrier over c in the Doppler terms), which scales its
+// absolute rounding error.
+SkipBound finish(double lipschitz, double curvature, double gradientTerms, double sumOfMagnitudes,
+                 double amplification) {
     // The rounding analysis assumes that nothing overflows, in the residual
     // or in the bounds computed from it (squares of slopes among them).
-    if (!(sumOfMagnitudes < kMaxScale && lipschitz < kMaxScale && gradientTerms < kMaxScale)) return {};
-    const double delta = kRelativeRounding * sumOfMagnitudes + kAbsoluteRounding;
+    if (!(sumOfMagnitudes < kMaxScale && lipschitz < kMaxScale && gradientTerms < kMaxScale &&
+          amplification < kMaxScale))
+        return {};
+    const double absolute = kAbsoluteRounding * (1 + amplification);
+    const double delta = kRelativeRounding * sumOfMagnitudes + absolute;
     const double margin = 2 * delta + 2 * lipschitz * kPointError;
-    return {true, lipschitz, margin, curvature < kMaxScale ? curvature : kInfinity, gradientTerms};
+    return {true, lipschitz, margin, curvature < kMaxScale ? curvature : kInfinity, gradientTerms, absolute};
 }
 
 }  // namespace
@@ -107,7 +114,7 @@ SkipBound skipBound(const TdoaResidual &rho) {
     const double magnitudes = 2 * (lengthForward(g.p1) + lengthForward(g.p2) + 2 * kOuterRadius) +
                               rho.station1Leg + rho.station2Leg + std::fabs(rho.refPathDifference) +
                               std::fabs(rho.measuredPath);
-    return finish(lipschitz, curvature, 2, magnitudes);
+    return finish(lipschitz, curvature, 2, magnitudes, 0);
 }
 
 SkipBound skipBound(const FdoaResidual &rho) {
@@ -125,7 +132,7 @@ SkipBound skipBound(const FdoaResidual &rho) {
     const double magnitudes = scale * (speed1 * unitError1 + speed2 * unitError2) * 4 +
                               std::fabs(rho.station1Shift) + std::fabs(rho.station2Shift) +
                               std::fabs(rho.refDopplerDifference) + std::fabs(rho.measuredDoppler);
-    return finish(lipschitz, curvature, lipschitz, magnitudes);
+    return finish(lipschitz, curvature, lipschitz, magnitudes, scale);
 }
 
 RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
@@ -142,7 +149,7 @@ RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
     secondDerivative_ = (bound.curvature * radius * radius + bound.lipschitz * radius) * kSlack;
     interpolationSlack_ = secondDerivative_ * cell * cell / 8 * kSlack + margin_;
     slopeError_ = kRelativeRounding * bound.gradientTerms * radius +
-                  (bound.curvature * radius + bound.lipschitz) * 2 * kPointError;
+                  (bound.curvature * radius + bound.lipschitz) * 2 * kPointError + bound.absoluteError * radius;
     if (!enabled_ || !std::isfinite(interpolationSlack_) || !std::isfinite(slopeError_)) {
         interpolationSlack_ = kInfinity;
         secondDerivative_ = kInfinity;

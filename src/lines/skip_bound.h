@@ -22,6 +22,8 @@ struct SkipBound {
     // Sum of the norms of the gradient's terms, per metre: the scale of the
     // rounding of a computed derivative.
     double gradientTerms = 0;
+    // Rounding that does not scale with the values: underflowed products.
+    double absoluteError = 0;
 };
 
 SkipBound skipBound(const TdoaResidual &residual);
