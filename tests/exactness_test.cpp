@@ -240,6 +240,20 @@ TEST(Exactness, UnderflowedDopplerTermWidensTheMargin) {
     expectSameLines(s, {-180, 180, 20, 21});
 }
 
+// Found by the line fuzzer: a speed of 4.5e-197 m/s squared to zero in the
+// bound, which then took the residual for constant along a row that crosses.
+TEST(Exactness, TinySpeedIsNotTakenForRest) {
+    Scenario s{};
+    s.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0};
+    s.sat2 = {41164712.767118089, 5.0765044004013185e-302, 4.9406564584124654e-324, -4.5149881304341798e-197, 0,
+              4.6797897974082873e-320};
+    s.station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307};
+    s.station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 1.8085243871440857e-307};
+    s.refSite = {4.6709862974712425e-305, 1.8246040224497041e-307, 1.802657493181228e-307};
+    s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 5.1429126632076458e+25;
+    expectSameLines(s, {1.8030920779192146e-307, 360.0000000000079, 3.0390017697622839e-100, 0.9});
+}
+
 // Carriers that are not finite make regions of NaN and of infinite residuals.
 TEST(Exactness, NonFiniteRegions) {
     RandomScenarios random(3);

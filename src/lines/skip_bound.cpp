@@ -71,11 +71,14 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kOuterRadius = kEquatorialRadius * kSlack;
 
 // Distance no point of the Earth's surface comes closer to a satellite than.
-double reach(const EcefVector &p) { return lengthForward(p) / kSlack - kOuterRadius; }
+// A length for the bounds: no square underflows or overflows on the way.
+double norm(const EcefVector &v) { return std::hypot(v.x, std::hypot(v.y, v.z)); }
+
+double reach(const EcefVector &p) { return norm(p) / kSlack - kOuterRadius; }
 
 bool saneVector(const EcefVector &v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
-           lengthForward(v) < kMaxMagnitude;
+           norm(v) < kMaxMagnitude;
 }
 
 bool saneGeometry(const Geometry &g) {
@@ -105,13 +108,13 @@ SkipBound skipBound(const TdoaResidual &rho) {
     const Geometry &g = rho.geometry;
     if (!saneGeometry(g)) return {};
     const double reaches = std::max(0.0, reach(g.p1)) + std::max(0.0, reach(g.p2));
-    const double spread = 2 * lengthForward(minus(g.p2, g.p1)) * kSlack;
+    const double spread = 2 * norm(minus(g.p2, g.p1)) * kSlack;
     const double lipschitz = reaches > 0 ? std::min(2.0, spread / reaches) : 2.0;
     const double reach1 = reach(g.p1), reach2 = reach(g.p2);
     const double nearest = std::min(reach1, reach2);
     const double curvature = nearest > 0 ? std::min(1 / reach1 + 1 / reach2, 2 * spread / (nearest * nearest))
                                          : kInfinity;
-    const double magnitudes = 2 * (lengthForward(g.p1) + lengthForward(g.p2) + 2 * kOuterRadius) +
+    const double magnitudes = 2 * (norm(g.p1) + norm(g.p2) + 2 * kOuterRadius) +
                               rho.station1Leg + rho.station2Leg + std::fabs(rho.refPathDifference) +
                               std::fabs(rho.measuredPath);
     return finish(lipschitz, curvature, 2, magnitudes, 0);
@@ -122,13 +125,13 @@ SkipBound skipBound(const FdoaResidual &rho) {
     if (!saneGeometry(g) || !std::isfinite(rho.fUpTarget)) return {};
     const double reach1 = reach(g.p1), reach2 = reach(g.p2);
     if (!(reach1 > 1 && reach2 > 1)) return {};
-    const double speed1 = lengthForward(g.v1) * kSlack, speed2 = lengthForward(g.v2) * kSlack;
+    const double speed1 = norm(g.v1) * kSlack, speed2 = norm(g.v2) * kSlack;
     const double scale = std::fabs(rho.fUpTarget) / kSpeedOfLight * kSlack;
     const double lipschitz = scale * (speed1 / reach1 + speed2 / reach2);
     const double curvature = scale * 3 * (speed1 / (reach1 * reach1) + speed2 / (reach2 * reach2)) * kSlack;
     // The unit vectors lose digits as the satellite nears the surface.
-    const double unitError1 = (lengthForward(g.p1) + kOuterRadius) / reach1 + 1;
-    const double unitError2 = (lengthForward(g.p2) + kOuterRadius) / reach2 + 1;
+    const double unitError1 = (norm(g.p1) + kOuterRadius) / reach1 + 1;
+    const double unitError2 = (norm(g.p2) + kOuterRadius) / reach2 + 1;
     const double magnitudes = scale * (speed1 * unitError1 + speed2 * unitError2) * 4 +
                               std::fabs(rho.station1Shift) + std::fabs(rho.station2Shift) +
                               std::fabs(rho.refDopplerDifference) + std::fabs(rho.measuredDoppler);
