@@ -254,6 +254,21 @@ TEST(Exactness, TinySpeedIsNotTakenForRest) {
     expectSameLines(s, {1.8030920779192146e-307, 360.0000000000079, 3.0390017697622839e-100, 0.9});
 }
 
+// Found by the line fuzzer: residuals near 1e-180 squared to nothing in the
+// second-order bound, whose root then reached past a zero at longitude 180,
+// where the satellite, the point and the antipodal point line up.
+TEST(Exactness, TinyResidualsKeepTheirSecondOrderBound) {
+    Scenario s{};
+    s.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0};
+    s.sat2 = {7767029.0958897611, 5.0765044004013185e-302, 1.1405727376438833e-310, -4.5149881304341798e-197, 0,
+              4.6797897974082873e-320};
+    s.station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307};
+    s.station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 2.3803187830151455e-237};
+    s.refSite = {-1.4138588637108616e-110, 1.3873713303015755e-312, 0};
+    s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 5.1429126632076458e+25;
+    expectSameLines(s, {0, 1.803316136286377e-130, 3.0390011798595185e-100, 1228.7999999999051});
+}
+
 // Carriers that are not finite make regions of NaN and of infinite residuals.
 TEST(Exactness, NonFiniteRegions) {
     RandomScenarios random(3);

@@ -65,6 +65,8 @@ constexpr double kAbsoluteRounding = 1e-290; // covers underflow to subnormal nu
 constexpr double kPointError = 2e-6;         // metres, computed grid point and longitude rounding
 constexpr double kMaxMagnitude = 1e15;       // metres or m/s: squares stay far from overflow
 constexpr double kMaxScale = 1e100;          // of residuals and their bounds, far from overflow
+// Range of the scaled slope and curvature of the second-order bound.
+constexpr double kMinTame = 1e-100, kMaxTame = 1e100;
 constexpr double kSlack = 1 + 1e-9;          // inflation of distances against their rounding
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // No grid point lies farther from the centre than the equatorial radius.
@@ -163,13 +165,17 @@ int RowSkip::safeNodes(double rho, double slope) const {
     const int alongRow = safeNodes(rho);
     const double clear = std::fabs(rho) - margin_;
     if (!enabled_ || !(clear > 0) || std::isinf(rho) || !(secondDerivative_ < kInfinity)) return alongRow;
-    const double away = (rho > 0 ? slope : -slope) - slopeError_;  // per radian, away from zero
+    // In units of the clearance, and only where no square below can underflow
+    // or overflow: a root lost to underflow would reach too far.
+    const double away = ((rho > 0 ? slope : -slope) - slopeError_) / clear;  // per radian, away from zero
+    const double bend = secondDerivative_ / clear;                           // per square radian
+    const auto tame = [](double x) { return x == 0 || (std::fabs(x) > kMinTame && std::fabs(x) < kMaxTame); };
+    if (!tame(away) || !tame(bend)) return alongRow;
     // Heading for zero nearly as fast as the first bound allows, the second adds nothing.
-    if (!std::isfinite(away) || away * cell_ < -0.5 * perCell_) return alongRow;
-    const double root = std::sqrt(away * away + 2 * secondDerivative_ * clear);
-    // The positive root, in the form that does not cancel.
-    const double reach = away < 0 ? 2 * clear / (root - away)
-                                  : secondDerivative_ > 0 ? (away + root) / secondDerivative_ : kInfinity;
+    if (away * cell_ * clear < -0.5 * perCell_) return alongRow;
+    const double root = std::sqrt(away * away + 2 * bend);
+    // The positive root of 1 + away t - bend t^2 / 2, in the form that does not cancel.
+    const double reach = away < 0 ? 2 / (root - away) : bend > 0 ? (away + root) / bend : kInfinity;
     const double nodes = reach * nodesPerRadian_;
     return nodes > alongRow ? clampNodes(nodes) : alongRow;
 }
