@@ -51,7 +51,7 @@ public:
         return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
     }
     // The same, knowing also the residual's derivative with respect to the
-    // longitude in radians (negated to look backwards): where the residual
+    // longitude in radians: where the residual
     // moves away from zero, or slowly towards it, the second-derivative bound
     // reaches further than the first.
     int safeNodes(double rho, double slope) const;

@@ -72,9 +72,8 @@ struct Cell {
 // A residual of certain sign steering the bisection in place of the exact one.
 class SignEstimate {
 public:
-    SignEstimate(const RowSkip &bound, double certainSign, const Cell &cell)
-        : certainSign(certainSign),
-          lo_(cell.start.lon),
+    SignEstimate(const RowSkip &bound, const Cell &cell)
+        : lo_(cell.start.lon),
           perDegree_((cell.rhoHi - cell.rhoLo) / (cell.hi - cell.start.lon)),
           rhoLo_(cell.rhoLo),
           // The line's own rounding is far below a millionth of its end values.
@@ -87,8 +86,6 @@ public:
         const double line = rhoLo_ + perDegree_ * (lon - lo_);
         return std::fabs(line) > certain_ ? line : 0.0;
     }
-
-    const double certainSign;  // for nearNode, as in RowScan
 
 private:
     double lo_, perDegree_, rhoLo_, certain_;
@@ -109,7 +106,7 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
             rhoMid = estimate->interpolated(mid);
             if (rhoMid == 0) {
                 rhoMid = scan.nearNode(cell.start, mid);
-                if (!(std::fabs(rhoMid) > estimate->certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
+                if (!(std::fabs(rhoMid) > scan.certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
             }
         }
         if (rhoMid == 0) {
@@ -168,7 +165,7 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors
         if (rhoHi == 0 && found < 2) slots[found++] = hi;
         if (rhoLo * rhoHi < 0) {
             const Cell cell{k < nodes.size() ? nodes[k] : nodeAt(lo), hi, rhoLo, rhoHi};
-            const SignEstimate estimate(skip, scan.certainSign, cell);
+            const SignEstimate estimate(skip, cell);
             slots[found++] = bisect(scan, cell, scan.certainSign < kInfinity ? &estimate : nullptr);
         }
         if (found >= 2) break;
