@@ -253,6 +253,153 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_ERR(const SatState *sat1, const SatState *
                                           const GeoPoint *point, const ErrorSigmas *sigmas,
                                           FixQuality *quality);
 
+/* ---- Fixes over any area; many measurements combined ------------------ */
+
+/* Everything one fix is computed from. Frequencies and frequency differences
+ * in hertz. */
+typedef struct Measurement {
+    SatState sat1, sat2;                /* positions (m), velocities (m/s) */
+    GeoPoint station1, station2;        /* receiving satellite 1 and 2 */
+    GeoPoint refSite;                   /* the reference emitter's site */
+    double dtoTarget, dfoTarget;        /* s, Hz */
+    double dtoRef, dfoRef;              /* s, Hz */
+    double fUpTarget, fDownTarget;      /* Hz */
+    double fUpRef, fDownRef;            /* Hz */
+    ErrorSigmas sigmas;                 /* this measurement's errors; all 0
+                                           when unknown */
+} Measurement;
+
+/* Where and how finely the two lines of a fix are traced. */
+typedef struct FixGrid {
+    SearchArea area;  /* latitudes within -90..90, latMin <= latMax; any
+                         longitudes with lonMin < lonMax <= lonMin + 360, so
+                         an area across the antimeridian is e.g. 170..200 */
+    double tdoaStep;  /* degrees, rows and cells of the time-difference line */
+    double fdoaStep;  /* degrees, of the frequency-difference line */
+} FixGrid;
+
+/* The grid of TwoStar_DTFO_DW. */
+#define TWOSTAR_STANDARD_GRID {{-60.0, 60.0, 0.0, 150.0}, 0.1, 0.3}
+
+/* Values of FixSolution.status. */
+#define TWOSTAR_FIX_FOUND 0              /* the point solves both equations */
+#define TWOSTAR_FIX_NO_LINE 1            /* a line has no row in the area */
+#define TWOSTAR_FIX_NO_SECOND_CROSSING 2 /* secondary only: the lines come
+                                            no closer than 1.2 degrees away
+                                            from the primary crossing */
+#define TWOSTAR_FIX_SINGULAR 3           /* the refinement met a singular
+                                            system or left the finite numbers */
+#define TWOSTAR_FIX_NOT_CONVERGED 4      /* the point is given, but its final
+                                            residuals exceed the tolerance */
+#define TWOSTAR_FIX_INVALID_INPUT 5      /* a null pointer, a step not finite
+                                            or not positive, an area out of
+                                            range, or a grid too fine to trace */
+
+/* One solution of TwoStar_FIX. */
+typedef struct FixSolution {
+    GeoPoint point;      /* longitude in (-180, 180]; 999 in all three
+                            fields unless status is FOUND or NOT_CONVERGED */
+    double tdoaResidual; /* m, time-difference residual at the point */
+    double fdoaResidual; /* Hz, frequency-difference residual at the point;
+                            both +infinity where there is no point */
+    int passes;          /* refinement passes until the point stopped moving
+                            (at most 20); 0 without a refinement */
+    int status;          /* TWOSTAR_FIX_* */
+} FixSolution;
+
+typedef struct FixReport {
+    FixSolution primary;
+    FixSolution secondary;
+} FixReport;
+
+/*
+ * TwoStar_FIX: the fix of TwoStar_DTFO_DW over a grid the caller chooses,
+ * with a status for each solution.
+ *
+ *   measurement  read
+ *   grid         read; NULL for TWOSTAR_STANDARD_GRID
+ *   report       written
+ *
+ * With the standard grid the points are exactly those of TwoStar_DTFO_DW.
+ * Lines are traced and crossings compared in the area's own longitudes;
+ * only the solutions are brought into (-180, 180].
+ *
+ * A solution is NOT_CONVERGED when a final residual exceeds 1/100 of its
+ * standard deviation as measurement.sigmas gives it (timeDifference times the
+ * speed of light, frequencyDifference, each for the target and the reference
+ * together), or, where that deviation is 0, the rounding of the models. A
+ * null report is skipped.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,
+                                          FixReport *report);
+
+/* How one measurement fits the combined position of TwoStar_MULTI. */
+typedef struct MeasurementFit {
+    double tdoaResidual;   /* m, at the combined position */
+    double fdoaResidual;   /* Hz */
+    double tdoaNormalised; /* residual over its standard deviation */
+    double fdoaNormalised;
+    int outlier;           /* 1 where a normalised residual exceeds 3 in
+                              magnitude, else 0 */
+} MeasurementFit;
+
+/* Values of MultiFix.status. */
+#define TWOSTAR_MULTI_OK 0
+#define TWOSTAR_MULTI_INVALID_INPUT 1  /* a null pointer, count < 1, a
+                                          standard deviation of a measured
+                                          difference not positive or not
+                                          finite, or a grid TwoStar_FIX
+                                          refuses */
+#define TWOSTAR_MULTI_NO_CANDIDATE 2   /* no single-measurement fix gave a
+                                          starting point */
+#define TWOSTAR_MULTI_SINGULAR 3       /* the measurements do not determine
+                                          a position */
+#define TWOSTAR_MULTI_NOT_CONVERGED 4  /* the solve did not settle; the last
+                                          position is given */
+
+/* The combined position of TwoStar_MULTI. */
+typedef struct MultiFix {
+    GeoPoint position;      /* on the ellipsoid (height 0); longitude in
+                               (-180, 180]; 999 unless status is OK or
+                               NOT_CONVERGED */
+    double semiMajor;       /* m: 1-sigma error ellipse on the local */
+    double semiMinor;       /*    horizontal, as in FixQuality */
+    double orientation;     /* degrees clockwise from north, 0..180 */
+    double cep50;           /* m */
+    double covarianceEast;      /* m^2: the position covariance, east */
+    double covarianceNorth;     /* m^2, north */
+    double covarianceEastNorth; /* m^2, their covariance */
+    double cost;            /* sum of the squared normalised residuals */
+    int degreesOfFreedom;   /* 2 * count - 2 */
+    double pValue;          /* probability that consistent measurements give
+                               a cost at least this large (chi-square with
+                               degreesOfFreedom); 1 when that is 0 */
+    int outliers;           /* measurements flagged as outliers */
+    int candidates;         /* starting points the solve was run from */
+    int iterations;         /* of the solve that was kept */
+    int status;             /* TWOSTAR_MULTI_* */
+} MultiFix;
+
+/*
+ * TwoStar_MULTI: one position from count measurements.
+ *
+ * Every measurement is first fixed alone (TwoStar_FIX over grid, NULL for
+ * the standard grid); from each solution found, a weighted Gauss-Newton
+ * solve over all 2 * count residuals moves the position on the ellipsoid
+ * surface, each measurement weighted by the covariance of its two residuals
+ * that its sigmas give (as TwoStar_ERR propagates them). The candidate with
+ * the smallest cost is kept: a mirror crossing of one measurement does not
+ * persist in measurements taken as the satellites drift.
+ *
+ *   measurements  read; count records
+ *   grid          read; NULL for TWOSTAR_STANDARD_GRID
+ *   fix           written
+ *   fits          written when not NULL: count records, in input order
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,
+                                            const FixGrid *grid, MultiFix *fix,
+                                            MeasurementFit *fits);
+
 #ifdef __cplusplus
 }
 #endif
