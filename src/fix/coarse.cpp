@@ -31,6 +31,14 @@ double distance(double lonT, double latT, double lonF, double latF) {
     return std::sqrt(dLon * dLon + dLat * dLat);
 }
 
+// Whether a pair's computed distance may come out at most limit: it is no
+// smaller than either difference but for its rounding, which the slack covers.
+// Most pairs of a window fail on the longitude alone, without a square root.
+bool mayReach(double lonT, double latT, double lonF, double latF, double limit) {
+    const double reach = limit * kWindowSlack;
+    return std::fabs(lonT - lonF) <= reach && std::fabs(latT - latF) <= reach;
+}
+
 // Calls visit(lonT, latT, lonF, latF) for the candidates of one pair of rows
 // in their fixed order; outside(lon, lat) tells whether a point may take part.
 template <class Outside, class Visit>
@@ -63,7 +71,7 @@ template <class Outside>
 double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
     double guess = kSearchStart;
     const auto shorter = [&](double lonT, double latT, double lonF, double latF) {
-        guess = std::min(guess, distance(lonT, latT, lonF, latF));
+        if (mayReach(lonT, latT, lonF, latF, guess)) guess = std::min(guess, distance(lonT, latT, lonF, latF));
         return false;
     };
     const LineRow *tEnd = tdoa.rows + tdoa.count;
@@ -83,7 +91,8 @@ Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double w
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
-            smallest = std::min(smallest, distance(lonT, latT, lonF, latF));
+            if (mayReach(lonT, latT, lonF, latF, smallest))
+                smallest = std::min(smallest, distance(lonT, latT, lonF, latF));
             return false;
         });
     Nearest best;
@@ -91,7 +100,8 @@ Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double w
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
-            if (distance(lonT, latT, lonF, latF) != smallest) return false;
+            if (!mayReach(lonT, latT, lonF, latF, smallest) || distance(lonT, latT, lonF, latF) != smallest)
+                return false;
             best = {smallest, lonT, latT};
             return true;
         });
