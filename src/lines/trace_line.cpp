@@ -79,7 +79,12 @@ public:
           rhoLo_(cell.rhoLo),
           // The line's own rounding is far below a millionth of its end values.
           certain_(2 * std::max(bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi)),
-                                kTinyResidual)) {}
+                                kTinyResidual)),
+          root_(lo_ - rhoLo_ / perDegree_),
+          // Beyond this from the root the line is surely beyond certain_; the
+          // root's rounding and the line's are covered many times over.
+          clearance_(certain_ / std::fabs(perDegree_) * (1 + 1e-9) +
+                     1e-12 * (std::fabs(lo_) + std::fabs(cell.hi) + (cell.hi - lo_))) {}
 
     // The straight line through the cell's end residuals at lon, where it is
     // sure of the sign; else 0.
@@ -88,8 +93,13 @@ public:
         return std::fabs(line) > certain_ ? line : 0.0;
     }
 
+    // Where interpolated is sure of the sign by the distance to the line's
+    // root alone: +1 beyond the root (the sign of the cell's end), -1 before
+    // it (the sign of its start), 0 where that does not decide.
+    int side(double lon) const { return lon - root_ > clearance_ ? 1 : root_ - lon > clearance_ ? -1 : 0; }
+
 private:
-    double lo_, perDegree_, rhoLo_, certain_;
+    double lo_, perDegree_, rhoLo_, certain_, root_, clearance_;
 };
 
 // Bisects a cell whose end residuals have opposite signs and returns the
@@ -102,6 +112,11 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
     double lo = cell.start.lon, hi = cell.hi, mid = lo, rhoLo = cell.rhoLo;
     for (int pass = 0; pass < kBisections; ++pass) {
         mid = (hi + lo) * 0.5;
+        // The residuals at lo keep the sign of the cell's start: only the side matters.
+        if (const int side = estimate ? estimate->side(mid) : 0; side != 0) {
+            (side > 0 ? hi : lo) = mid;
+            continue;
+        }
         double rhoMid = 0;
         if (estimate) {
             rhoMid = estimate->interpolated(mid);
