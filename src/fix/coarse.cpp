@@ -52,16 +52,43 @@ bool visitPair(const LineRow &t, const LineRow &f, const Outside &outside, const
     return fB && visit(t.lonA, t.lat, f.lonB, f.lat);
 }
 
+// The longitudes a row's crossings span.
+struct LonSpan {
+    double west, east;
+};
+
+LonSpan lonSpan(const LineRow &row) {
+    if (row.lonB == kAbsent) return {row.lonA, row.lonA};
+    return {std::min(row.lonA, row.lonB), std::max(row.lonA, row.lonB)};
+}
+
+// Whether no crossing of one span comes within width of one of the other.
+bool apart(const LonSpan &a, const LonSpan &b, double width) {
+    const double reach = width * kWindowSlack;
+    return b.west - a.east > reach || a.west - b.east > reach;
+}
+
 // The candidates of all pairs of rows within width() degrees of latitude, in
 // the plain order, until visit returns true; width may shrink on the way.
+// visit may be left out for a candidate farther than width() apart.
 template <class Width, class Outside, class Visit>
 void visitWindows(RowSpan tdoa, RowSpan fdoa, const Width &width, const Outside &outside, const Visit &visit) {
     int first = 0;  // no row before it is within the window of this or any later row
-    for (int i = 0; i < tdoa.count; ++i) {
-        const LineRow &t = tdoa.rows[i];
-        while (first < fdoa.count && fdoa.rows[first].lat < t.lat - width() * kWindowSlack) ++first;
-        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t.lat + width() * kWindowSlack; ++j)
-            if (visitPair(t, fdoa.rows[j], outside, visit)) return;
+    const LineRow *const tEnd = tdoa.rows + tdoa.count;
+    for (const LineRow *t = tdoa.rows; t < tEnd; ++t) {
+        const double reach = width() * kWindowSlack;
+        while (first < fdoa.count && fdoa.rows[first].lat < t->lat - reach) ++first;
+        if (first == fdoa.count) return;  // and so is every later window
+        // Rows whose window ends below the next frequency-difference row have
+        // nothing to visit: on to the first whose window reaches it.
+        const double next = fdoa.rows[first].lat;
+        if (next > t->lat + reach) {
+            while (t + 1 < tEnd && next > t[1].lat + reach) ++t;
+            continue;
+        }
+        const LonSpan tSpan = lonSpan(*t);
+        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t->lat + width() * kWindowSlack; ++j)
+            if (!apart(tSpan, lonSpan(fdoa.rows[j]), width()) && visitPair(*t, fdoa.rows[j], outside, visit)) return;
     }
 }
 
