@@ -150,9 +150,38 @@ struct TrackedCrossing {
 
 constexpr int kMaxBackwardHops = 3;
 
+// The run of nodes from node 0 on that the anchors prove to share one sign,
+// asked of them only once it is needed.
+class StartRun {
+public:
+    explicit StartRun(Anchors &anchors) : anchors_(anchors) {}
+
+    // The last node of the run, 0 without one.
+    int last() {
+        ask();
+        return proven_ ? last_ : 0;
+    }
+    // The same where the run has the given sign, else -1.
+    int last(bool positive) {
+        ask();
+        return proven_ && positive_ == positive ? last_ : -1;
+    }
+
+private:
+    void ask() {
+        if (asked_) return;
+        asked_ = true;
+        proven_ = anchors_.startRun(positive_, last_);
+    }
+
+    Anchors &anchors_;
+    bool asked_ = false, proven_ = false, positive_ = false;
+    int last_ = 0;
+};
+
 template <class Residual>
 std::optional<TrackedCrossing> trackCrossing(const RowScan<Residual> &scan, const RowSkip &skip, Anchors &anchors,
-                                             int cell, bool startProven, bool startPositive, int run) {
+                                             int cell, StartRun &start) {
     const LongitudeNodes &nodes = scan.nodes;
     const ResidualSample lo = scan.sampleAt(cell, nodes[cell].lon);
     const ResidualSample hi = scan.sampleAt(cell + 1, nodes[cell + 1].lon);
@@ -165,7 +194,7 @@ std::optional<TrackedCrossing> trackCrossing(const RowScan<Residual> &scan, cons
     // Going backwards the slope changes sign; nodes low ... cell are proven.
     int low = cell - skip.safeNodes(lo.value, -lo.slope);
     for (;;) {
-        if (low <= 0 || (startProven && startPositive == positive && run >= low - 1)) break;
+        if (low <= 0 || start.last(positive) >= low - 1) break;
         if (hops == kMaxBackwardHops) return std::nullopt;
         const int node = low - 1;
         const ResidualSample back = scan.sampleAt(node, nodes[node].lon);
@@ -198,14 +227,12 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors
     double slots[2] = {kAbsent, kAbsent};
     int found = 0;
     int k = 0;  // the cell from node k to node k + 1
-    bool positive = false;
-    int run = 0;  // the anchors prove nodes 0 ... run to share one sign
-    const bool startProven = anchors.startRun(positive, run);
+    StartRun start(anchors);
     double lo;
     ResidualSample here;
     const std::optional<TrackedCrossing> tracked =
         predictedCell >= 0 && predictedCell + 1 <= lastTabled
-            ? trackCrossing(scan, skip, anchors, predictedCell, startProven, positive, run)
+            ? trackCrossing(scan, skip, anchors, predictedCell, start)
             : std::nullopt;
     if (tracked) {
         // As the plain scan would meet it: the first cell that records anything.
@@ -219,7 +246,7 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors
         lo = hi;
         here = tracked->hi;
     } else {
-        if (startProven && run > 0) {
+        if (const int run = start.last(); run > 0) {
             k = std::min(run, lastTabled);
             if (k == lastTabled && nodes.complete()) return {};
         }
