@@ -101,11 +101,11 @@ double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
         if (mayReach(lonT, latT, lonF, latF, guess)) guess = std::min(guess, distance(lonT, latT, lonF, latF));
         return false;
     };
-    const LineRow *tEnd = tdoa.rows + tdoa.count;
+    const LineRow *const tEnd = tdoa.rows + tdoa.count;
+    const LineRow *above = tdoa.rows;  // the first row not below f, for rising f
     for (int j = 0; j < fdoa.count; ++j) {
         const LineRow &f = fdoa.rows[j];
-        const LineRow *above = std::lower_bound(tdoa.rows, tEnd, f.lat,
-                                                [](const LineRow &t, double lat) { return t.lat < lat; });
+        while (above != tEnd && above->lat < f.lat) ++above;
         if (above != tEnd) visitPair(*above, f, outside, shorter);
         if (above != tdoa.rows) visitPair(*(above - 1), f, outside, shorter);
     }
