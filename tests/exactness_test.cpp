@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,33 @@ TEST(Exactness, LinesOnRandomScenariosAndAreas) {
         const Scenario s = random.next();
         expectSameLines(s, random.area(s));
         if (HasFailure()) return;
+    }
+}
+
+// The benchmark also times the reference with each node's residual carried
+// to the next cell: it must be the same computation.
+TEST(Exactness, CarriedReferenceResidualsGiveTheSameRows) {
+    RandomScenarios random(8);
+    for (int i = 0; i < 30; ++i) {
+        const Scenario s = random.next();
+        const SearchArea area = random.area(s);
+        const auto tdoa = [&](literal::CellEnds ends) {
+            return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget,
+                                      s.dtoRef, ends);
+        };
+        const auto fdoa = [&](literal::CellEnds ends) {
+            return literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget,
+                                      s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, ends);
+        };
+        for (const auto &trace : {std::function(tdoa), std::function(fdoa)}) {
+            const std::vector<LineRow> evaluated = trace(literal::CellEnds::evaluated);
+            const std::vector<LineRow> carried = trace(literal::CellEnds::carried);
+            ASSERT_EQ(evaluated.size(), carried.size()) << describe(s, area);
+            for (std::size_t r = 0; r < evaluated.size(); ++r)
+                ASSERT_TRUE(sameBits(evaluated[r].lonA, carried[r].lonA) &&
+                            sameBits(evaluated[r].lonB, carried[r].lonB))
+                    << "row " << r << ", " << describe(s, area);
+        }
     }
 }
 
