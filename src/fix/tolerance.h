@@ -11,7 +11,7 @@ namespace twostar {
 inline constexpr double kSigmaShare = 0.01;  // of a residual's standard deviation
 // Where no deviation is given: this many units of rounding of the largest
 // magnitude the model sums, which the final residuals of exact data keep below.
-inline constexpr double kRoundingUnits = 64;
+inline constexpr double kRoundingUnits = 32;
 
 struct ResidualTolerance {
     double tdoa;  // metres
