@@ -57,7 +57,7 @@ std::vector<LineRow> traceOrEmpty(const SearchArea &area, double step, const Res
 RowSpan spanOf(const std::vector<LineRow> &rows) { return {rows.data(), static_cast<int>(rows.size())}; }
 
 // A residual that is not a number is reported as infinitely large.
-double magnitudeOrInfinity(double residual) { return std::isnan(residual) ? kInfinity : residual; }
+double infiniteIfNotANumber(double residual) { return std::isnan(residual) ? kInfinity : residual; }
 
 // The refinement from a nearest pair. Its residuals are those at the ECEF
 // point the passes ended at, before the conversion to geodetic rounds it;
@@ -71,7 +71,7 @@ FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const Fd
     const double tdoaResidual = tdoa(refined.position), fdoaResidual = fdoa(refined.position);
     const ResidualTolerance tolerance = residualTolerance(sigmas, tdoa, fdoa, refined.position);
     const bool settled = std::fabs(tdoaResidual) <= tolerance.tdoa && std::fabs(fdoaResidual) <= tolerance.fdoa;
-    return {point, magnitudeOrInfinity(tdoaResidual), magnitudeOrInfinity(fdoaResidual), refined.passes,
+    return {point, infiniteIfNotANumber(tdoaResidual), infiniteIfNotANumber(fdoaResidual), refined.passes,
             settled ? TWOSTAR_FIX_FOUND : TWOSTAR_FIX_NOT_CONVERGED};
 }
 

@@ -9,8 +9,10 @@
 namespace twostar {
 
 inline constexpr double kSigmaShare = 0.01;  // of a residual's standard deviation
-// Where no deviation is given: this many units of rounding of the largest
-// magnitude the model sums, which the final residuals of exact data keep below.
+// Where no deviation is given: this many units of rounding (machine epsilon)
+// of the sum of the magnitudes the residual adds up. Exact data of
+// geostationary scenarios end within a few units; a refinement cut short by
+// the twenty passes ends far above.
 inline constexpr double kRoundingUnits = 32;
 
 struct ResidualTolerance {
