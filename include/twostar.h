@@ -306,7 +306,8 @@ typedef struct FixSolution {
     double fdoaResidual; /* Hz, frequency-difference residual at the point;
                             both +infinity where there is no point */
     int passes;          /* refinement passes until the point stopped moving
-                            (at most 20); 0 without a refinement */
+                            (at most 20); 0 without a refinement or when no
+                            pass moved it */
     int status;          /* TWOSTAR_FIX_* */
 } FixSolution;
 

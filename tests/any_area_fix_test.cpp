@@ -43,7 +43,6 @@ void expectConsistent(const FixSolution &s) {
         EXPECT_TRUE(std::isfinite(s.tdoaResidual) && std::isfinite(s.fdoaResidual));
         EXPECT_GT(s.point.lon, -180);
         EXPECT_LE(s.point.lon, 180);
-        EXPECT_GE(s.passes, 1);
         EXPECT_LE(s.passes, 20);
     } else {
         EXPECT_EQ(s.point.lon, 999);

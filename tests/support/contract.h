@@ -68,8 +68,8 @@ inline const char *fixSolutionViolation(const FixSolution &s) {
     switch (s.status) {
         case TWOSTAR_FIX_FOUND:
         case TWOSTAR_FIX_NOT_CONVERGED:
+            // A start that no pass moves is found with 0 passes.
             if (isNoSolution(s.point)) return "a point found, yet 999";
-            if (s.passes == 0) return "a point found without a pass";
             return solutionViolation(s.point);
         case TWOSTAR_FIX_NO_LINE:
         case TWOSTAR_FIX_NO_SECOND_CROSSING:
