@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "geodesy/geodesy.h"
 #include "models/models.h"
 #include "twostar.h"
 
@@ -10,9 +11,20 @@ namespace twostar {
 
 inline constexpr int kRefinePasses = 20;
 
+// Where the passes of one refinement left the position.
+struct Refinement {
+    EcefVector position;  // metres, after the last pass made
+    int passes;           // the last pass that changed position; 0 if none did
+    bool singular;        // a pass met a singular normal matrix and the passes stopped there
+};
+
 // Twenty passes through the normal equations of the time-difference,
 // frequency-difference and ellipsoid equations, starting from start (height
-// included). Empty when a pass met a singular normal matrix.
+// included), or fewer when a pass meets a singular normal matrix.
+Refinement refine(const TdoaResidual &tdoa, const FdoaResidual &fdoa, const GeoPoint &start);
+
+// The refined position as a geodetic point; empty when a pass met a singular
+// normal matrix.
 std::optional<GeoPoint> refineFix(const TdoaResidual &tdoa, const FdoaResidual &fdoa,
                                   const GeoPoint &start);
 

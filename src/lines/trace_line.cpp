@@ -355,4 +355,12 @@ std::vector<LineRow> traceLine(const SearchArea &area, const FdoaResidual &resid
     return sweep(area, kFdoaStep, residual);
 }
 
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const TdoaResidual &residual) {
+    return sweep(area, step, residual);
+}
+
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const FdoaResidual &residual) {
+    return sweep(area, step, residual);
+}
+
 }  // namespace twostar
