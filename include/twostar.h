@@ -305,9 +305,10 @@ typedef struct FixSolution {
     double tdoaResidual; /* m, time-difference residual at the point */
     double fdoaResidual; /* Hz, frequency-difference residual at the point;
                             both +infinity where there is no point */
-    int passes;          /* refinement passes until the point stopped moving
-                            (at most 20); 0 without a refinement or when no
-                            pass moved it */
+    int passes;          /* refinement passes until the point settled: the
+                            last pass that moved it by more than a micrometre
+                            (at most 20 passes are made); 0 without a
+                            refinement or when no pass moved it that far */
     int status;          /* TWOSTAR_FIX_* */
 } FixSolution;
 

@@ -101,6 +101,10 @@ TEST(AnyAreaFix, LocatesAnEmitterInTheAmericas) {
     const FixGrid americas = {{0, 70, -130, -20}, 0.1, 0.3};
     const FixReport r = fixOver(measurementOf(s), &americas);
     expectAt(r.primary, s.emitter, 1e-10);
+    // From a coarse point a few hundredths of a degree off, Gauss-Newton
+    // settles to a micrometre well within the twenty passes.
+    EXPECT_GT(r.primary.passes, 1);
+    EXPECT_LT(r.primary.passes, 10);
     expectConsistent(r.primary);
     expectConsistent(r.secondary);
 }

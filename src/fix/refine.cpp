@@ -1,5 +1,7 @@
 #include "fix/refine.h"
 
+#include <cmath>
+
 #include "fix/matrix3.h"
 #include "geodesy/constants.h"
 #include "models/vector3.h"
@@ -38,7 +40,9 @@ Refinement refine(const TdoaResidual &tdoa, const FdoaResidual &fdoa, const GeoP
                                  x.y - (g0 * m[3] + g1 * m[4] + g2 * m[5]),
                                  x.z - (g0 * m[6] + g1 * m[7] + g2 * m[8])};
         // Not a number counts as a move: such a point never settles.
-        if (!(next.x == x.x && next.y == x.y && next.z == x.z)) lastMove = pass + 1;
+        if (!(std::fabs(next.x - x.x) <= kSettledStep && std::fabs(next.y - x.y) <= kSettledStep &&
+              std::fabs(next.z - x.z) <= kSettledStep))
+            lastMove = pass + 1;
         x = next;
     }
     return {x, lastMove, false};
