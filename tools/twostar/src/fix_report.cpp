@@ -18,17 +18,6 @@ Json distanceOrNull(const std::optional<GeoPoint> &point, const GeoPoint &emitte
     return point ? Json(distanceMeters(*point, emitter)) : Json(nullptr);
 }
 
-std::string format(const char *pattern, double a, double b = 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, a, b);
-    return text;
-}
-
-// Metres below ten kilometres, kilometres above.
-std::string distanceText(double metres) {
-    return metres < 1e4 ? format("%.1f m", metres) : format("%.2f km", metres / 1000);
-}
-
 const char *statusName(int status) {
     switch (status) {
         case TWOSTAR_QUALITY_OK: return "ok";
@@ -38,6 +27,22 @@ const char *statusName(int status) {
         case TWOSTAR_QUALITY_PARALLEL_LINES: return "parallelLines";
     }
     return "unknown";
+}
+
+struct FixStatusName {
+    const char *json, *text;
+};
+
+FixStatusName fixStatusName(int status) {
+    switch (status) {
+        case TWOSTAR_FIX_FOUND: return {"found", "found"};
+        case TWOSTAR_FIX_NO_LINE: return {"noLine", "no line: a line has no row in the grid's area"};
+        case TWOSTAR_FIX_NO_SECOND_CROSSING: return {"noSecondCrossing", "no second crossing"};
+        case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
+        case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
+        case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
+    }
+    return {"unknown", "unknown"};
 }
 
 const char *missingEllipseReason(int status) {
@@ -59,19 +64,26 @@ std::string ellipseText(const FixQuality &q) {
            format("; lines cross at %.1f°", q.crossingAngle);
 }
 
-std::string solutionLines(const char *label, const std::optional<GeoPoint> &point,
+// "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point.
+std::string statusText(const FixSolution &s) {
+    std::string text = fixStatusName(s.status).text;
+    if (s.status != TWOSTAR_FIX_FOUND && s.status != TWOSTAR_FIX_NOT_CONVERGED) return text;
+    char rest[128];
+    std::snprintf(rest, sizeof rest, " after %d passes; final residuals %.2g m, %.2g Hz", s.passes, s.tdoaResidual,
+                  s.fdoaResidual);
+    return text + rest;
+}
+
+std::string solutionLines(const char *label, const std::optional<GeoPoint> &point, const FixSolution &solution,
                           const std::optional<FixQuality> &quality, const std::optional<GeoPoint> &emitter) {
     std::string lines = label;
-    if (!point) return lines + "none\n";
+    if (!point) return lines + "none\n  status       " + statusText(solution) + "\n";
     lines += latLonText(*point) + format(", height %.1f m", point->height);
     if (emitter) lines += ", " + distanceText(distanceMeters(*point, *emitter)) + " from the true emitter";
     lines += "\n";
     if (quality) lines += "  1σ ellipse   " + ellipseText(*quality) + "\n";
-    return lines;
+    return lines + "  status       " + statusText(solution) + "\n";
 }
-
-// JSON has no infinity: a value the library could not give is null, its status says why.
-Json finiteOrNull(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 Json qualityToJson(const FixQuality &q) {
     return {{"status", statusName(q.status)},
@@ -88,7 +100,26 @@ Json qualityOrNull(const std::optional<FixQuality> &quality) {
     return quality ? qualityToJson(*quality) : Json(nullptr);
 }
 
+Json solutionToJson(const FixSolution &s) {
+    return {{"status", fixStatusName(s.status).json},
+            {"tdoaResidualMeters", finiteOrNull(s.tdoaResidual)},
+            {"fdoaResidualHertz", finiteOrNull(s.fdoaResidual)},
+            {"passes", s.passes}};
+}
+
 }  // namespace
+
+std::string format(const char *pattern, double a, double b) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+std::string distanceText(double metres) {
+    return metres < 1e4 ? format("%.1f m", metres) : format("%.2f km", metres / 1000);
+}
+
+Json finiteOrNull(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 std::string latLonText(const GeoPoint &p) {
     return format("%.4f°", std::fabs(p.lat)) + (p.lat < 0 ? "S " : "N ") + format("%.4f°", std::fabs(p.lon)) +
@@ -103,15 +134,19 @@ Json fixToJson(const Fix &fix, const Scenario &scenario) {
     if (scenario.standardDeviations)
         j["quality"] = {{"primary", qualityOrNull(fix.primaryQuality)},
                         {"secondary", qualityOrNull(fix.secondaryQuality)}};
+    j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
+                      {"secondary", solutionToJson(fix.report.secondary)}};
     return j;
 }
 
 std::string fixToText(const Fix &fix, const Scenario &scenario) {
-    std::string text = solutionLines("primary fix    ", fix.primary, fix.primaryQuality, scenario.emitter);
+    std::string text =
+        solutionLines("primary fix    ", fix.primary, fix.report.primary, fix.primaryQuality, scenario.emitter);
     if (fix.primary && fix.secondary && distanceMeters(*fix.primary, *fix.secondary) < kSamePointMeters)
         text += "secondary fix  the same point as the primary\n";
     else
-        text += solutionLines("secondary fix  ", fix.secondary, fix.secondaryQuality, scenario.emitter);
+        text += solutionLines("secondary fix  ", fix.secondary, fix.report.secondary, fix.secondaryQuality,
+                              scenario.emitter);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
     return text;
 }

@@ -76,22 +76,42 @@ Input readInput(const std::string &path) {
     return parseInput(text, path);
 }
 
+namespace {
+
+// Prints the warnings at once and keeps the errors, each prefixed with where.
+void sortOut(const std::string &where, const Problems &problems, std::vector<std::string> &errors) {
+    for (const std::string &w : problems.warnings) std::cerr << where << ": warning: " << w << "\n";
+    for (const std::string &e : problems.errors) errors.push_back(where + ": " + e);
+}
+
+void throwIfAny(const std::vector<std::string> &errors) {
+    if (errors.empty()) return;
+    std::string message;
+    for (std::size_t i = 0; i < errors.size() && i < kMostErrorsShown; ++i) message += errors[i] + "\n";
+    if (errors.size() > kMostErrorsShown)
+        message += "... and " + std::to_string(errors.size() - kMostErrorsShown) + " more\n";
+    throw BadInput(message.substr(0, message.size() - 1));
+}
+
+}  // namespace
+
 std::vector<Scenario> readScenarios(const Input &input, MeasurementsAre need) {
     std::vector<Scenario> scenarios;
     std::vector<std::string> errors;
     for (const Document &document : input.documents) {
         Problems problems;
         auto scenario = readScenario(document.json, need, problems);
-        for (const std::string &w : problems.warnings) std::cerr << document.where << ": warning: " << w << "\n";
-        for (const std::string &e : problems.errors) errors.push_back(document.where + ": " + e);
+        sortOut(document.where, problems, errors);
         if (scenario) scenarios.push_back(std::move(*scenario));
     }
-    if (errors.empty()) return scenarios;
-    std::string message;
-    for (std::size_t i = 0; i < errors.size() && i < kMostErrorsShown; ++i) message += errors[i] + "\n";
-    if (errors.size() > kMostErrorsShown)
-        message += "... and " + std::to_string(errors.size() - kMostErrorsShown) + " more\n";
-    throw BadInput(message.substr(0, message.size() - 1));
+    throwIfAny(errors);
+    return scenarios;
+}
+
+void reportProblems(const std::string &where, const Problems &problems) {
+    std::vector<std::string> errors;
+    sortOut(where, problems, errors);
+    throwIfAny(errors);
 }
 
 }  // namespace twostar::cli

@@ -39,4 +39,7 @@ Input readInput(const std::string &path);
 // as one BadInput.
 std::vector<Scenario> readScenarios(const Input &input, MeasurementsAre need);
 
+// The same for the problems of one document read some other way.
+void reportProblems(const std::string &where, const Problems &problems);
+
 }  // namespace twostar::cli

@@ -115,6 +115,19 @@ std::optional<ObjectFields> ObjectFields::object(std::string_view key, bool requ
     return ObjectFields(*value, fieldName(key), *problems_);
 }
 
+const Json *ObjectFields::array(std::string_view key, bool required) {
+    const Json *value = member(key);
+    if (!value) {
+        if (required) error("field " + quoted(fieldName(key)) + " is missing");
+        return nullptr;
+    }
+    if (!value->is_array()) {
+        error("field " + quoted(fieldName(key)) + " must be an array");
+        return nullptr;
+    }
+    return value;
+}
+
 void ObjectFields::rejectUnknown() const {
     for (const auto &[key, value] : object_->items()) {
         if (std::find(known_.begin(), known_.end(), key) != known_.end()) continue;

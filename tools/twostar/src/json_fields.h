@@ -27,6 +27,7 @@ public:
 
     // The dotted name of a member, as messages show it.
     std::string fieldName(std::string_view key) const;
+    const std::string &path() const { return path_; }
 
     bool has(std::string_view key);
     double number(std::string_view key);
@@ -36,11 +37,16 @@ public:
     // The member as an object; a missing optional member gives nothing.
     std::optional<ObjectFields> object(std::string_view key, bool required);
 
+    // The member as an array; nothing when it is missing (an error if
+    // required) or not an array (an error).
+    const Json *array(std::string_view key, bool required);
+
     // Reports every member that none of the calls above asked for.
     void rejectUnknown() const;
 
     void error(std::string message) { problems_->errors.push_back(std::move(message)); }
     void warning(std::string message) { problems_->warnings.push_back(std::move(message)); }
+    std::size_t errorCount() const { return problems_->errors.size(); }
 
 private:
     const Json *member(std::string_view key);

@@ -40,12 +40,14 @@ struct Scenario {
     Carriers carriers;
     std::optional<Measurements> measurements;  // absent in a file meant for simulate
     std::optional<SearchArea> searchArea;      // where lines and maps are traced
+    std::optional<FixGrid> grid;               // where the fix traces its lines; absent: the standard grid
     std::optional<StandardDeviations> standardDeviations;
     std::optional<GeoPoint> emitter;  // the true position, when known (simulated data)
 };
 
-// The area the fix itself traces both lines in; the default for lines and maps.
-inline constexpr SearchArea kFixArea = {-60, 60, 0, 150};  // degrees
+// The grid of a fix without a grid of its own; its area is the default for lines and maps.
+inline constexpr FixGrid kStandardFixGrid = TWOSTAR_STANDARD_GRID;
+inline constexpr SearchArea kFixArea = kStandardFixGrid.area;  // degrees
 
 inline SearchArea searchAreaOf(const Scenario &scenario) {
     return scenario.searchArea.value_or(kFixArea);

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "fix/locate.h"
+
 namespace twostar::cli {
 
 namespace {
-
-
 
 std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 
@@ -27,15 +27,6 @@ SatState readSatellite(ObjectFields fields) {
     const auto v = fields.triple("velocityMetersPerSecond");
     fields.rejectUnknown();
     return {p[0], p[1], p[2], v[0], v[1], v[2]};
-}
-
-GeoPoint readSite(ObjectFields fields) {
-    const GeoPoint point = {fields.number("lonDegrees"), fields.number("latDegrees"),
-                            fields.number("heightMeters")};
-    requireRange(fields, "lonDegrees", point.lon, -180, 360);
-    requireRange(fields, "latDegrees", point.lat, -90, 90);
-    fields.rejectUnknown();
-    return point;
 }
 
 Carriers readCarriers(ObjectFields fields) {
@@ -104,14 +95,54 @@ Json toJson(const SatState &s) {
 
 }  // namespace
 
+GeoPoint readSite(ObjectFields fields) {
+    const GeoPoint point = {fields.number("lonDegrees"), fields.number("latDegrees"),
+                            fields.number("heightMeters")};
+    requireRange(fields, "lonDegrees", point.lon, -180, 360);
+    requireRange(fields, "latDegrees", point.lat, -90, 90);
+    fields.rejectUnknown();
+    return point;
+}
+
+FixGrid readGrid(ObjectFields fields) {
+    const FixGrid g = {{fields.number("latMinDegrees"), fields.number("latMaxDegrees"), fields.number("lonMinDegrees"),
+                        fields.number("lonMaxDegrees")},
+                       fields.optionalNumber("tdoaStepDegrees").value_or(kStandardFixGrid.tdoaStep),
+                       fields.optionalNumber("fdoaStepDegrees").value_or(kStandardFixGrid.fdoaStep)};
+    const SearchArea &a = g.area;
+    const std::size_t errorsBefore = fields.errorCount();
+    auto name = [&](std::string_view key) { return quoted(fields.fieldName(key)); };
+    requireRange(fields, "latMinDegrees", a.latMin, -90, 90);
+    requireRange(fields, "latMaxDegrees", a.latMax, -90, 90);
+    if (a.latMin > a.latMax) fields.error("field " + name("latMinDegrees") + " must not exceed " + name("latMaxDegrees"));
+    if (a.lonMin >= a.lonMax) fields.error("field " + name("lonMinDegrees") + " must be less than " + name("lonMaxDegrees"));
+    if (a.lonMax - a.lonMin > 360)
+        fields.error("field " + name("lonMaxDegrees") + " must not exceed " + name("lonMinDegrees") + " + 360");
+    for (const auto &[key, step] : {std::pair{"tdoaStepDegrees", g.tdoaStep}, std::pair{"fdoaStepDegrees", g.fdoaStep}})
+        if (!(step > 0)) fields.error("field " + name(key) + " must be positive");
+    // What is left for the library to refuse is a grid too fine to trace.
+    if (fields.errorCount() == errorsBefore && !tracableGrid(g))
+        fields.error("field " + quoted(fields.path()) +
+                     " is too fine to trace: a line would have more than 1e8 cells, or a step would not move "
+                     "the largest coordinate");
+    fields.rejectUnknown();
+    return g;
+}
+
+Json toJson(const FixGrid &g) {
+    return {{"latMinDegrees", g.area.latMin}, {"latMaxDegrees", g.area.latMax}, {"lonMinDegrees", g.area.lonMin},
+            {"lonMaxDegrees", g.area.lonMax}, {"tdoaStepDegrees", g.tdoaStep}, {"fdoaStepDegrees", g.fdoaStep}};
+}
+
 Json toJson(const GeoPoint &p) {
     return {{"lonDegrees", p.lon}, {"latDegrees", p.lat}, {"heightMeters", p.height}};
 }
 
-std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need, Problems &problems) {
+std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need, Problems &problems,
+                                     const std::string &path) {
     const std::size_t errorsBefore = problems.errors.size();
-    if (!isObjectOrReport(document, "", problems)) return std::nullopt;
-    ObjectFields fields(document, "", problems);
+    if (!isObjectOrReport(document, path, problems)) return std::nullopt;
+    ObjectFields fields(document, path, problems);
     Scenario s;
     fields.has("$schema");  // lets editors find the schema
     s.description = fields.optionalText("description").value_or("");
@@ -124,6 +155,7 @@ std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
     if (auto f = fields.object("measurements", need == MeasurementsAre::required))
         s.measurements = readMeasurements(*f);
     if (auto f = fields.object("searchArea", false)) s.searchArea = readSearchArea(*f);
+    if (auto f = fields.object("grid", false)) s.grid = readGrid(*f);
     if (auto f = fields.object("standardDeviations", false)) s.standardDeviations = readDeviations(*f);
     if (auto f = fields.object("emitter", false)) s.emitter = readSite(*f);
     fields.rejectUnknown();
@@ -154,6 +186,7 @@ Json toJson(const Scenario &s) {
                            {"latMaxDegrees", a->latMax},
                            {"lonMinDegrees", a->lonMin},
                            {"lonMaxDegrees", a->lonMax}};
+    if (const auto &g = s.grid) j["grid"] = toJson(*g);
     if (const auto &d = s.standardDeviations) {
         Json &out = j["standardDeviations"];
         out = {{"dtoSeconds", d->measurements.dtoSeconds}, {"dfoHertz", d->measurements.dfoHertz}};

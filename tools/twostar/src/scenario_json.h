@@ -16,10 +16,18 @@ inline constexpr double kLowestPlausibleCarrierHertz = 1e6;
 enum class MeasurementsAre { required, optional };
 
 // The scenario in document, or nothing when problems.errors got a message.
-std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
-                                     Problems &problems);
+// path names the document in messages when it is part of a larger one.
+std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need, Problems &problems,
+                                     const std::string &path = "");
+
+// A point's fields: lonDegrees, latDegrees, heightMeters.
+GeoPoint readSite(ObjectFields fields);
+
+// A grid's fields; the steps default to the standard grid's.
+FixGrid readGrid(ObjectFields fields);
 
 Json toJson(const Scenario &scenario);
 Json toJson(const GeoPoint &point);
+Json toJson(const FixGrid &grid);
 
 }  // namespace twostar::cli

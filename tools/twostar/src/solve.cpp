@@ -35,15 +35,22 @@ ErrorSigmas errorSigmasOf(const StandardDeviations &d) {
 
 }  // namespace
 
-Fix computeFix(const Scenario &s) {
+Measurement measurementOf(const Scenario &s) {
     const Measurements &m = s.measurements.value();
     const Carriers &c = s.carriers;
-    SearchArea area{};
-    FixResult result{};
-    TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, m.dtoTargetSeconds,
-                    m.dfoTargetHertz, m.dtoRefSeconds, m.dfoRefHertz, c.fUpTargetHertz,
-                    c.fDownTargetHertz, c.fUpRefHertz, c.fDownRefHertz, &result);
-    Fix fix = {solutionOrNone(result.primary), solutionOrNone(result.secondary)};
+    const ErrorSigmas sigmas = s.standardDeviations ? errorSigmasOf(*s.standardDeviations) : ErrorSigmas{};
+    return {s.sat1,           s.sat2,          s.station1,         s.station2,      s.refSite,
+            m.dtoTargetSeconds, m.dfoTargetHertz, m.dtoRefSeconds, m.dfoRefHertz, c.fUpTargetHertz,
+            c.fDownTargetHertz, c.fUpRefHertz,   c.fDownRefHertz,  sigmas};
+}
+
+Fix computeFix(const Scenario &s) {
+    const Measurement measurement = measurementOf(s);
+    const FixGrid grid = fixGridOf(s);
+    Fix fix;
+    TwoStar_FIX(&measurement, &grid, &fix.report);
+    fix.primary = solutionOrNone(fix.report.primary.point);
+    fix.secondary = solutionOrNone(fix.report.secondary.point);
     if (s.standardDeviations) {
         if (fix.primary) fix.primaryQuality = assessSolution(s, *fix.primary);
         if (fix.secondary) fix.secondaryQuality = assessSolution(s, *fix.secondary);

@@ -15,6 +15,8 @@ inline constexpr double kFdoaRowStepDegrees = 0.3;
 
 struct Fix {
     std::optional<GeoPoint> primary, secondary;  // empty: no solution
+    // Each solution's status, final residuals and passes, as TwoStar_FIX reports them.
+    FixReport report{};
     // With the scenario's standard deviations: the quality of each solution there is.
     std::optional<FixQuality> primaryQuality = std::nullopt, secondaryQuality = std::nullopt;
 };
@@ -23,14 +25,22 @@ struct Lines {
     std::vector<LineRow> tdoa, fdoa;
 };
 
-// Both need scenario.measurements; with standardDeviations the fix carries
-// the quality of its solutions.
+// Both need scenario.measurements. The fix is TwoStar_FIX over the
+// scenario's grid, else the standard grid (whose points are those of
+// TwoStar_DTFO_DW); with standardDeviations it carries the quality of its
+// solutions.
 Fix computeFix(const Scenario &scenario);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
 // The lines through the target measurements shifted by the given amounts.
 Lines traceShiftedLines(const Scenario &scenario, const SearchArea &area, double dtoShiftSeconds,
                         double dfoShiftHertz);
+
+// The scenario as the library's record of one measurement; needs scenario.measurements.
+Measurement measurementOf(const Scenario &scenario);
+
+// The grid the fix of the scenario traces its lines in.
+inline FixGrid fixGridOf(const Scenario &scenario) { return scenario.grid.value_or(kStandardFixGrid); }
 
 // TwoStar_ERR at a solution; needs scenario.measurements and standardDeviations.
 FixQuality assessSolution(const Scenario &scenario, const GeoPoint &point);

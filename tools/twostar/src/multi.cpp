@@ -1,0 +1,84 @@
+#include "multi.h"
+
+#include "failures.h"
+#include "scenario_json.h"
+#include "solve.h"
+
+namespace twostar::cli {
+
+namespace {
+
+std::string quoted(const std::string &name) { return "\"" + name + "\""; }
+
+// TwoStar_MULTI weights every residual by its standard deviation: each
+// scenario needs positive ones, and the grid is the one of the whole file.
+void requireCombinable(const Json &document, const Scenario &scenario, const std::string &path, Problems &problems) {
+    if (document.contains("grid"))
+        problems.errors.push_back("field " + quoted(path + ".grid") +
+                                  " is not allowed: the single fixes share the file's \"grid\"");
+    if (!scenario.standardDeviations) {
+        problems.errors.push_back("field " + quoted(path + ".standardDeviations") +
+                                  " is missing: the combined fix weights each scenario by it");
+        return;
+    }
+    const MeasurementDeviations &d = scenario.standardDeviations->measurements;
+    for (const auto &[key, value] : {std::pair{"dtoSeconds", d.dtoSeconds}, std::pair{"dfoHertz", d.dfoHertz}})
+        if (!(value > 0))
+            problems.errors.push_back("field " + quoted(path + ".standardDeviations." + key) +
+                                      " must be positive for the combined fix");
+}
+
+std::vector<Scenario> readScenarioList(const Json &list, const std::string &path, Problems &problems) {
+    if (list.empty()) problems.errors.push_back("field " + quoted(path) + " must hold at least one scenario");
+    std::vector<Scenario> scenarios;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = path + "[" + std::to_string(i) + "]";
+        if (auto scenario = readScenario(list[i], MeasurementsAre::required, problems, where)) {
+            requireCombinable(list[i], *scenario, where, problems);
+            scenarios.push_back(std::move(*scenario));
+        }
+    }
+    return scenarios;
+}
+
+MultiScenario readDocument(const Json &document, Problems &problems) {
+    MultiScenario multi;
+    if (!document.is_object() || !document.contains("scenarios")) {
+        problems.errors.push_back("fix --multi takes a JSON object with a \"scenarios\" array");
+        return multi;
+    }
+    ObjectFields fields(document, "", problems);
+    fields.has("$schema");
+    multi.description = fields.optionalText("description").value_or("");
+    if (auto f = fields.object("grid", false)) multi.grid = readGrid(*f);
+    if (auto f = fields.object("emitter", false)) multi.emitter = readSite(*f);
+    if (const Json *list = fields.array("scenarios", true))
+        multi.scenarios = readScenarioList(*list, "scenarios", problems);
+    fields.rejectUnknown();
+    return multi;
+}
+
+}  // namespace
+
+MultiScenario readMultiScenario(const Input &input) {
+    const Document &document = input.documents.front();
+    if (input.documents.size() != 1)
+        throw BadInput(document.where + ": holds " + std::to_string(input.documents.size()) +
+                       " documents (JSON Lines); fix --multi takes one object with a \"scenarios\" array");
+    Problems problems;
+    MultiScenario multi = readDocument(document.json, problems);
+    reportProblems(document.where, problems);
+    return multi;
+}
+
+MultiResult computeMulti(const MultiScenario &multi) {
+    std::vector<Measurement> measurements;
+    for (const Scenario &s : multi.scenarios) measurements.push_back(measurementOf(s));
+    const FixGrid grid = multi.grid.value_or(kStandardFixGrid);
+    MultiResult result;
+    result.fits.resize(measurements.size());
+    TwoStar_MULTI(measurements.data(), static_cast<int>(measurements.size()), &grid, &result.fix, result.fits.data());
+    return result;
+}
+
+}  // namespace twostar::cli

@@ -1,0 +1,39 @@
+// Many scenarios of one emitter combined into one position (TwoStar_MULTI):
+// the --multi file, the combined fix, and its reports.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "json_fields.h"
+#include "scenario.h"
+
+namespace twostar::cli {
+
+// {"description": .., "grid": .., "emitter": .., "scenarios": [scenario, ...]}:
+// every scenario with its measurements and standard deviations, the grid
+// shared by all of their single fixes.
+struct MultiScenario {
+    std::string description;
+    std::optional<FixGrid> grid;      // absent: the standard grid
+    std::optional<GeoPoint> emitter;  // the true position, when known
+    std::vector<Scenario> scenarios;
+};
+
+// The file of input, which must be one document; throws BadInput with a
+// message for every problem, each naming its field ("scenarios[2].sat1").
+MultiScenario readMultiScenario(const Input &input);
+
+struct MultiResult {
+    MultiFix fix{};
+    std::vector<MeasurementFit> fits;  // one per scenario, in order
+};
+
+MultiResult computeMulti(const MultiScenario &multi);
+
+Json multiToJson(const MultiResult &result, const MultiScenario &multi);
+std::string multiToText(const MultiResult &result, const MultiScenario &multi);
+
+}  // namespace twostar::cli

@@ -1,0 +1,102 @@
+// The combined fix as JSON for programs and as text for people.
+#include <cstdio>
+
+#include "fix_report.h"
+#include "multi.h"
+#include "scenario_json.h"
+#include "solve.h"
+
+namespace twostar::cli {
+
+namespace {
+
+struct MultiStatusName {
+    const char *json, *text;
+};
+
+MultiStatusName multiStatusName(int status) {
+    switch (status) {
+        case TWOSTAR_MULTI_OK: return {"ok", "ok"};
+        case TWOSTAR_MULTI_INVALID_INPUT: return {"invalidInput", "invalid input"};
+        case TWOSTAR_MULTI_NO_CANDIDATE: return {"noCandidate", "no candidate: no single fix gave a starting point"};
+        case TWOSTAR_MULTI_SINGULAR: return {"singular", "singular: the scenarios do not determine a position"};
+        case TWOSTAR_MULTI_NOT_CONVERGED: return {"notConverged", "not converged: the last position is given"};
+    }
+    return {"unknown", "unknown"};
+}
+
+bool hasPosition(const MultiFix &fix) {
+    return fix.status == TWOSTAR_MULTI_OK || fix.status == TWOSTAR_MULTI_NOT_CONVERGED;
+}
+
+Json fitToJson(const MeasurementFit &f) {
+    return {{"tdoaResidualMeters", finiteOrNull(f.tdoaResidual)},
+            {"fdoaResidualHertz", finiteOrNull(f.fdoaResidual)},
+            {"tdoaNormalised", finiteOrNull(f.tdoaNormalised)},
+            {"fdoaNormalised", finiteOrNull(f.fdoaNormalised)},
+            {"outlier", f.outlier != 0}};
+}
+
+std::string ellipseText(const MultiFix &f) {
+    return distanceText(f.semiMajor) + " × " + distanceText(f.semiMinor) +
+           format(", major axis %.1f° clockwise from north; CEP50 ", f.orientation) + distanceText(f.cep50);
+}
+
+// "scenario 2     residuals +12.3 m (+0.41σ) and -0.0213 Hz (-1.07σ), outlier"
+std::string fitText(std::size_t index, const MeasurementFit &f) {
+    char label[32];
+    std::snprintf(label, sizeof label, "scenario %-6zu", index + 1);
+    return label + format("residuals %+.3g m (%+.2fσ)", f.tdoaResidual, f.tdoaNormalised) +
+           format(" and %+.3g Hz (%+.2fσ)", f.fdoaResidual, f.fdoaNormalised) + (f.outlier ? ", outlier\n" : "\n");
+}
+
+}  // namespace
+
+Json multiToJson(const MultiResult &result, const MultiScenario &multi) {
+    const MultiFix &f = result.fix;
+    Json j = {{"status", multiStatusName(f.status).json},
+              {"position", hasPosition(f) ? toJson(f.position) : Json(nullptr)},
+              {"ellipse",
+               {{"semiMajorMeters", finiteOrNull(f.semiMajor)},
+                {"semiMinorMeters", finiteOrNull(f.semiMinor)},
+                {"majorAxisBearingDegrees", finiteOrNull(f.orientation)},
+                {"cep50Meters", finiteOrNull(f.cep50)}}},
+              {"covarianceSquareMeters",
+               {{"east", finiteOrNull(f.covarianceEast)},
+                {"north", finiteOrNull(f.covarianceNorth)},
+                {"eastNorth", finiteOrNull(f.covarianceEastNorth)}}},
+              {"cost", finiteOrNull(f.cost)},
+              {"degreesOfFreedom", f.degreesOfFreedom},
+              {"pValue", finiteOrNull(f.pValue)},
+              {"outliers", f.outliers},
+              {"candidates", f.candidates},
+              {"iterations", f.iterations}};
+    if (multi.emitter)
+        j["distanceFromEmitterMeters"] = hasPosition(f) ? Json(distanceMeters(f.position, *multi.emitter)) : Json(nullptr);
+    Json &fits = j["fits"] = Json::array();
+    for (const MeasurementFit &fit : result.fits) fits.push_back(fitToJson(fit));
+    return j;
+}
+
+std::string multiToText(const MultiResult &result, const MultiScenario &multi) {
+    const MultiFix &f = result.fix;
+    std::string text = multi.description.empty() ? "" : multi.description + "\n";
+    text += "combined fix   ";
+    if (hasPosition(f)) {
+        text += latLonText(f.position) + " from " + std::to_string(result.fits.size()) + " scenarios";
+        if (multi.emitter) text += ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter";
+        text += "\n  1σ ellipse   " + ellipseText(f) + "\n";
+        text += format("  consistency  cost %.3g for ", f.cost) + std::to_string(f.degreesOfFreedom) +
+                format(" degrees of freedom, p-value %.3g; ", f.pValue) + std::to_string(f.outliers) + " outliers\n";
+    } else {
+        text += "none\n";
+    }
+    text += std::string("  solve        ") + multiStatusName(f.status).text + " after " + std::to_string(f.iterations) +
+            " iterations, the best of " + std::to_string(f.candidates) + " starting points\n";
+    if (hasPosition(f))
+        for (std::size_t i = 0; i < result.fits.size(); ++i) text += fitText(i, result.fits[i]);
+    if (multi.emitter) text += "true emitter   " + latLonText(*multi.emitter) + "\n";
+    return text;
+}
+
+}  // namespace twostar::cli
