@@ -195,7 +195,8 @@ MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const Ge
         EastNorth step = {-(c->xx * n.gradient.east + c->xy * n.gradient.north),
                           -(c->xy * n.gradient.east + c->yy * n.gradient.north)};
         // The step's length in its own standard deviations: d^T (J^T J) d = -g^T d.
-        const double sigmas = std::sqrt(std::max(-(n.gradient.east * step.east + n.gradient.north * step.north), 0.0));
+        const double sigmas =
+            std::sqrt(std::max(-(n.gradient.east * step.east + n.gradient.north * step.north), 0.0));
         if (std::hypot(step.east, step.north) < kSettledStep || sigmas < kSettledSigmas)
             return ending(measurements, moved(position, step), iteration, TWOSTAR_MULTI_OK);
         // A start far from the minimum can overshoot; a shorter step along
@@ -251,8 +252,9 @@ MeasurementFit unresolvedFit() { return {kInfinity, kInfinity, kInfinity, kInfin
 MultiFix combine(std::span<const Measurement> measurements, const FixGrid &grid,
                  std::span<MeasurementFit> fits) {
     std::ranges::fill(fits, unresolvedFit());
-    const bool valid = !measurements.empty() && tracableGrid(grid) &&
-                       std::ranges::all_of(measurements, [](const Measurement &m) { return weightable(m.sigmas); });
+    const bool valid =
+        !measurements.empty() && tracableGrid(grid) &&
+        std::ranges::all_of(measurements, [](const Measurement &m) { return weightable(m.sigmas); });
     if (!valid) return unresolvedMulti(TWOSTAR_MULTI_INVALID_INPUT);
 
     const std::vector<GeoPoint> starts = startingPoints(measurements, grid);

@@ -12,14 +12,14 @@
 
 namespace twostar {
 
-inline constexpr int kMultiIterations = 50;  // Gauss-Newton steps of one solve, at most
+inline constexpr int kMultiIterations = 50;   // Gauss-Newton steps of one solve, at most
 inline constexpr double kSettledStep = 1e-3;  // metres: a step this short ends a solve
 // A step below this share of the position's own standard deviation along it
 // ends a solve too: far from the truth (a large cost) rounding hides the
 // cost change of millimetre steps along a long ellipse.
 inline constexpr double kSettledSigmas = 1e-3;
-inline constexpr double kOutlierLimit = 3;    // normalised residual that flags a measurement
-inline constexpr double kSameStart = 5;       // metres: starting points closer than this are one
+inline constexpr double kOutlierLimit = 3;  // normalised residual that flags a measurement
+inline constexpr double kSameStart = 5;     // metres: starting points closer than this are one
 
 // A measurement with its residual models, ready to be evaluated anywhere.
 struct WeightedMeasurement {

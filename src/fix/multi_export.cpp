@@ -20,7 +20,8 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measur
         return;
     }
     try {
-        *fix = combine({measurements, static_cast<std::size_t>(count)}, grid ? *grid : kStandardGrid, fitsOut);
+        *fix =
+            combine({measurements, static_cast<std::size_t>(count)}, grid ? *grid : kStandardGrid, fitsOut);
     } catch (...) {
         // Only a failed allocation can land here; it must not cross the C boundary.
         std::ranges::fill(fitsOut, unresolvedFit());

@@ -61,7 +61,8 @@ double logGamma(double a) {
     while (a < kStirlingFrom) shift *= a, a += 1;
     const double inverse = 1 / a, inverseSquared = inverse * inverse;
     const double series =
-        inverse * (1.0 / 12 - inverseSquared * (1.0 / 360 - inverseSquared * (1.0 / 1260 - inverseSquared / 1680)));
+        inverse *
+        (1.0 / 12 - inverseSquared * (1.0 / 360 - inverseSquared * (1.0 / 1260 - inverseSquared / 1680)));
     return (a - 0.5) * std::log(a) - a + 0.5 * std::log(2 * std::numbers::pi) + series - std::log(shift);
 }
 

@@ -25,9 +25,10 @@ SatState stateAt(const NearGeostationaryOrbit &o, double seconds) {
     const EcefVector north = {-sinLat * cosLon, -sinLat * sinLon, cosLat};
     const EcefVector east = {-sinLon, cosLon, 0};
     const auto velocity = [&](double EcefVector::*axis) {
-        return radiusRate * out.*axis + radius * latRate * north.*axis + radius * cosLat * lonRate * east.*axis;
+        return radiusRate * out.*axis + radius * latRate * north.*axis +
+               radius * cosLat * lonRate * east.*axis;
     };
-    return {radius * out.x,       radius * out.y,       radius * out.z,
+    return {radius * out.x,           radius * out.y,           radius * out.z,
             velocity(&EcefVector::x), velocity(&EcefVector::y), velocity(&EcefVector::z)};
 }
 

@@ -16,10 +16,10 @@ inline constexpr double kSecondsPerHour = 3600;
 // and out by the eccentricity, once a sidereal day each, while its mean
 // longitude drifts.
 struct NearGeostationaryOrbit {
-    double lon;           // degrees east, mean longitude at t = 0
-    double drift;         // degrees per hour eastward
-    double inclination;   // degrees
-    double nodePhase;     // degrees, argument of latitude at t = 0 (0: ascending node)
+    double lon;          // degrees east, mean longitude at t = 0
+    double drift;        // degrees per hour eastward
+    double inclination;  // degrees
+    double nodePhase;    // degrees, argument of latitude at t = 0 (0: ascending node)
     double eccentricity;
     double anomalyPhase;  // degrees, mean anomaly at t = 0 (0: perigee)
 };

@@ -5,8 +5,8 @@
 namespace twostar::testing {
 
 Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas) {
-    return {s.sat1,      s.sat2,      s.station1, s.station2,   s.refSite, s.dtoTarget, s.dfoTarget,
-            s.dtoRef,    s.dfoRef,    s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,  sigmas};
+    return {s.sat1,   s.sat2,   s.station1,  s.station2,    s.refSite, s.dtoTarget, s.dfoTarget,
+            s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef,  s.fDownRef,  sigmas};
 }
 
 Scenario withErrors(const Scenario &truth, const ErrorSigmas &sigmas, std::mt19937_64 &random) {
