@@ -15,7 +15,7 @@
 #include "models/vector3.h"
 #include "quality/chi_square.h"
 #include "support/drift.h"
-#include "support/measurement.h"
+#include "support/draws.h"
 #include "support/quality.h"
 #include "support/scatter.h"
 #include "support/standard_scenarios.h"

@@ -14,7 +14,7 @@
 #include "models/vector3.h"
 #include "quality/assess.h"
 #include "quality/ellipse.h"
-#include "support/measurement.h"
+#include "support/draws.h"
 #include "support/quality.h"
 #include "support/scatter.h"
 #include "support/scenario.h"

@@ -39,6 +39,11 @@ Scenario makeScenario(const Setup &u) {
     return s;
 }
 
+Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas) {
+    return {s.sat1,      s.sat2,     s.station1,  s.station2,  s.refSite,  s.dtoTarget, s.dfoTarget,
+            s.dtoRef,    s.dfoRef,   s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,  sigmas};
+}
+
 Setup equatorialSetup() {
     Setup u;
     u.sat1 = geostationary(10.0, {-1.0, 2.0, 0});

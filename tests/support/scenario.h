@@ -37,6 +37,9 @@ struct Scenario {
 
 Scenario makeScenario(const Setup &setup);
 
+// The scenario's inputs as one record, with the given error sigmas.
+Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas = {0, 0, 0, 0});
+
 // Satellites and their velocities in the equatorial plane, emitter at (21, 30):
 // the lines are symmetric about the equator and cross at the emitter and at
 // its mirror point (21, -30), at about 30 degrees.

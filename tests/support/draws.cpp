@@ -1,13 +1,8 @@
-#include "support/measurement.h"
+#include "support/draws.h"
 
 #include <initializer_list>
 
 namespace twostar::testing {
-
-Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas) {
-    return {s.sat1,   s.sat2,   s.station1,  s.station2,    s.refSite, s.dtoTarget, s.dfoTarget,
-            s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef,  s.fDownRef,  sigmas};
-}
 
 Scenario withErrors(const Scenario &truth, const ErrorSigmas &sigmas, std::mt19937_64 &random) {
     std::normal_distribution<double> normal;

@@ -1,5 +1,4 @@
-// Measurement records for the fixes over any grid and the combined fix, and
-// scenarios with drawn errors.
+// Scenarios with drawn errors, for simulations.
 #pragma once
 
 #include <random>
@@ -8,8 +7,6 @@
 #include "twostar.h"
 
 namespace twostar::testing {
-
-Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas);
 
 // The scenario with every measured difference and (believed) satellite state
 // drawn with the given errors; its emitter stays the truth.
