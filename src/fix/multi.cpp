@@ -12,6 +12,10 @@
 #include "quality/assess.h"
 #include "quality/chi_square.h"
 
+// No std::ranges algorithms, and spans only from pointer and size: their
+// function objects are variables of the standard library, and an unoptimised
+// build would export them from the shared library.
+
 namespace twostar {
 
 namespace {
@@ -216,7 +220,8 @@ MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const Ge
 std::vector<GeoPoint> startingPoints(std::span<const Measurement> measurements, const FixGrid &grid) {
     std::vector<GeoPoint> starts;
     const auto seen = [&starts](const GeoPoint &p) {
-        return std::ranges::any_of(starts, [&p](const GeoPoint &s) { return distance(s, p) < kSameStart; });
+        return std::any_of(starts.begin(), starts.end(),
+                           [&p](const GeoPoint &s) { return distance(s, p) < kSameStart; });
     };
     for (const Measurement &m : measurements) {
         const FixReport report = locate(m, grid);
@@ -251,20 +256,21 @@ MeasurementFit unresolvedFit() { return {kInfinity, kInfinity, kInfinity, kInfin
 
 MultiFix combine(std::span<const Measurement> measurements, const FixGrid &grid,
                  std::span<MeasurementFit> fits) {
-    std::ranges::fill(fits, unresolvedFit());
-    const bool valid =
-        !measurements.empty() && tracableGrid(grid) &&
-        std::ranges::all_of(measurements, [](const Measurement &m) { return weightable(m.sigmas); });
+    std::fill(fits.begin(), fits.end(), unresolvedFit());
+    const bool valid = !measurements.empty() && tracableGrid(grid) &&
+                       std::all_of(measurements.begin(), measurements.end(),
+                                   [](const Measurement &m) { return weightable(m.sigmas); });
     if (!valid) return unresolvedMulti(TWOSTAR_MULTI_INVALID_INPUT);
 
     const std::vector<GeoPoint> starts = startingPoints(measurements, grid);
     std::vector<WeightedMeasurement> models;
     models.reserve(measurements.size());
     for (const Measurement &m : measurements) models.push_back(weighted(m));
+    const std::span<const WeightedMeasurement> all(models.data(), models.size());
     // The first of equal costs is kept, so the result does not depend on ties.
     std::optional<MultiSolve> best;
     for (const GeoPoint &start : starts) {
-        const MultiSolve solve = solveFrom(models, start);
+        const MultiSolve solve = solveFrom(all, start);
         if (solve.status != TWOSTAR_MULTI_SINGULAR && (!best || solve.cost < best->cost)) best = solve;
     }
     const int candidates = static_cast<int>(starts.size());
@@ -273,7 +279,7 @@ MultiFix combine(std::span<const Measurement> measurements, const FixGrid &grid,
         none.candidates = candidates;
         return none;
     }
-    return report(models, *best, candidates, fits);
+    return report(all, *best, candidates, fits);
 }
 
 }  // namespace twostar

@@ -14,7 +14,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measur
     const std::span<MeasurementFit> fitsOut =
         fits && count > 0 ? std::span<MeasurementFit>(fits, static_cast<std::size_t>(count))
                           : std::span<MeasurementFit>();
-    std::ranges::fill(fitsOut, unresolvedFit());
+    std::fill(fitsOut.begin(), fitsOut.end(), unresolvedFit());
     if (!measurements || count < 1) {
         *fix = unresolvedMulti(TWOSTAR_MULTI_INVALID_INPUT);
         return;
@@ -24,7 +24,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measur
             combine({measurements, static_cast<std::size_t>(count)}, grid ? *grid : kStandardGrid, fitsOut);
     } catch (...) {
         // Only a failed allocation can land here; it must not cross the C boundary.
-        std::ranges::fill(fitsOut, unresolvedFit());
+        std::fill(fitsOut.begin(), fitsOut.end(), unresolvedFit());
         *fix = unresolvedMulti(TWOSTAR_MULTI_NO_CANDIDATE);
     }
 }
