@@ -79,12 +79,13 @@ void fastFix(benchmark::State &state, Scenario (*make)()) {
     for (auto _ : state) benchmark::DoNotOptimize(fix(s));
 }
 
+template <literal::CellEnds ends>
 void literalFix(benchmark::State &state, Scenario (*make)()) {
     const Scenario s = make();
     for (auto _ : state)
         benchmark::DoNotOptimize(literal::fix(s.sat1, s.sat2, s.station1, s.station2, s.refSite, s.dtoTarget,
                                               s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget,
-                                              s.fUpRef, s.fDownRef));
+                                              s.fUpRef, s.fDownRef, ends));
 }
 
 // One line of the wide crossing over the fix's area, by the export or by
@@ -107,13 +108,16 @@ std::vector<LineRow> exportedFdoa(const Scenario &s) {
     return {line.begin(), line.end()};
 }
 
+template <literal::CellEnds ends>
 std::vector<LineRow> literalTdoa(const Scenario &s) {
-    return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dtoTarget, s.dtoRef);
+    return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dtoTarget, s.dtoRef,
+                              ends);
 }
 
+template <literal::CellEnds ends>
 std::vector<LineRow> literalFdoa(const Scenario &s) {
     return literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dfoTarget, s.dfoRef,
-                              s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef);
+                              s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, ends);
 }
 
 // Collects the time per iteration of every run for the ratio table.
@@ -132,17 +136,21 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %14s %14s %10s %16s\n", "case", "literal", "export", "ratio", "peak heap (B)");
+        std::printf("\n%-26s %12s %12s %10s %8s %8s %14s\n", "case", "literal", "carried", "export", "ratio",
+                    "carried", "peak heap (B)");
         for (const auto &[name, fast] : seconds_) {
             if (name.rfind("export/", 0) != 0) continue;
             const std::string what = name.substr(7);
             const auto literal = seconds_.find("literal/" + what);
-            if (literal == seconds_.end()) continue;
+            const auto carried = seconds_.find("carried/" + what);
+            if (literal == seconds_.end() || carried == seconds_.end()) continue;
             const auto peak = peakBytes_.find(name);
-            std::printf("%-26s %14.1f %14.1f %9.0fx %16lld\n", what.c_str(), literal->second, fast,
-                        literal->second / fast, peak == peakBytes_.end() ? -1LL : (long long)peak->second);
+            std::printf("%-26s %12.1f %12.1f %10.1f %7.0fx %7.0fx %14lld\n", what.c_str(), literal->second,
+                        carried->second, fast, literal->second / fast, carried->second / fast,
+                        peak == peakBytes_.end() ? -1LL : (long long)peak->second);
         }
-        std::printf("(times per call in the unit of the table above)\n");
+        std::printf("(times per call in the unit of the table above; ratio: literal / export, carried:\n"
+                    " the literal path with each node's residual carried to the next cell / export)\n");
     }
 
 private:
@@ -171,16 +179,22 @@ int main(int argc, char **argv) {
     for (const Case &c : kScenarios) {
         benchmark::RegisterBenchmark((std::string("export/fix/") + c.name).c_str(), fastFix, c.make)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("literal/fix/") + c.name).c_str(), literalFix, c.make)
+        benchmark::RegisterBenchmark((std::string("literal/fix/") + c.name).c_str(),
+                                     literalFix<literal::CellEnds::evaluated>, c.make)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("carried/fix/") + c.name).c_str(),
+                                     literalFix<literal::CellEnds::carried>, c.make)
             ->Unit(benchmark::kMicrosecond);
     }
     const struct {
         const char *name;
         std::vector<LineRow> (*trace)(const Scenario &);
     } lines[] = {{"export/time_difference_line", exportedTdoa},
-                 {"literal/time_difference_line", literalTdoa},
+                 {"literal/time_difference_line", literalTdoa<literal::CellEnds::evaluated>},
+                 {"carried/time_difference_line", literalTdoa<literal::CellEnds::carried>},
                  {"export/frequency_difference_line", exportedFdoa},
-                 {"literal/frequency_difference_line", literalFdoa}};
+                 {"literal/frequency_difference_line", literalFdoa<literal::CellEnds::evaluated>},
+                 {"carried/frequency_difference_line", literalFdoa<literal::CellEnds::carried>}};
     for (const auto &line : lines)
         benchmark::RegisterBenchmark(line.name, lineBenchmark<decltype(line.trace)>, line.trace)
             ->Unit(benchmark::kMicrosecond);

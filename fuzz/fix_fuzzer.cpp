@@ -1,8 +1,11 @@
 // Fuzz target: TwoStar_DTFO_DW on arbitrary records. Both solutions must be
 // the 999 sentinel or a finite point on the globe, and the area must be the
-// fixed one afterwards; a broken rule aborts, so the fuzzer keeps the input.
+// fixed one afterwards. TwoStar_FIX on the same records must keep its report
+// contract, over the standard grid with DTFO_DW's very points, and over the
+// records' area too. A broken rule aborts, so the fuzzer keeps the input.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -14,6 +17,31 @@ namespace {
 [[noreturn]] void broken(const char *rule) {
     std::fprintf(stderr, "fix contract broken: %s\n", rule);
     std::abort();
+}
+
+bool sameBits(const GeoPoint &a, const GeoPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Null argument 7 stands for the measurement of TwoStar_FIX; fixed holds
+// TwoStar_DTFO_DW's solutions for the same records, or is null.
+void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) {
+    using namespace twostar;
+    const fuzz::Records &r = input.records;
+    const Measurement measurement = {r.sat1,      r.sat2,      r.station1, r.station2,  r.refSite,
+                                     r.dtoTarget, r.dfoTarget, r.dtoRef,   r.dfoRef,    r.fUpTarget,
+                                     r.fDownTarget, r.fUpRef,  r.fDownRef, r.sigmas};
+    const Measurement *given = fuzz::unlessNull(input, 7, &measurement);
+    FixReport standard;
+    TwoStar_FIX(given, nullptr, &standard);
+    if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
+    if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
+    if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT &&
+        (!sameBits(standard.primary.point, fixed->primary) || !sameBits(standard.secondary.point, fixed->secondary)))
+        broken("standard-grid points other than those of TwoStar_DTFO_DW");
+    // Coarse steps keep any area within a few hundred thousand cells.
+    const FixGrid own = {r.area, 0.3, 0.3};
+    FixReport report;
+    TwoStar_FIX(given, &own, &report);
+    if (const char *rule = testing::fixReportViolation(report)) broken(rule);
 }
 
 }  // namespace
@@ -32,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     fuzz::unlessNull(input, 2, &r.station1), fuzz::unlessNull(input, 3, &r.station2),
                     fuzz::unlessNull(input, 4, &r.refSite), area, r.dtoTarget, r.dfoTarget, r.dtoRef,
                     r.dfoRef, r.fUpTarget, r.fDownTarget, r.fUpRef, r.fDownRef, fix);
+    // With no null argument among the first seven, result holds the fix of the records.
+    checkAnyAreaFix(input, input.nullArgument < 7 ? nullptr : &result);
     if (!fix) return 0;
 
     for (const GeoPoint *solution : {&result.primary, &result.secondary})

@@ -275,7 +275,8 @@ typedef struct FixGrid {
                          longitudes with lonMin < lonMax <= lonMin + 360, so
                          an area across the antimeridian is e.g. 170..200 */
     double tdoaStep;  /* degrees, rows and cells of the time-difference line */
-    double fdoaStep;  /* degrees, of the frequency-difference line */
+    double fdoaStep;  /* degrees, of the frequency-difference line; each
+                         line at most 1e8 cells (rows times cells per row) */
 } FixGrid;
 
 /* The grid of TwoStar_DTFO_DW. */
@@ -293,7 +294,9 @@ typedef struct FixGrid {
                                             residuals exceed the tolerance */
 #define TWOSTAR_FIX_INVALID_INPUT 5      /* a null pointer, a step not finite
                                             or not positive, an area out of
-                                            range, or a grid too fine to trace */
+                                            range, a grid too fine to trace,
+                                            or a sigma of a measured
+                                            difference negative or not finite */
 
 /* One solution of TwoStar_FIX. */
 typedef struct FixSolution {
@@ -302,8 +305,10 @@ typedef struct FixSolution {
     double tdoaResidual; /* m, time-difference residual at the point */
     double fdoaResidual; /* Hz, frequency-difference residual at the point;
                             both +infinity where there is no point */
-    int passes;          /* refinement passes until the point stopped moving
-                            (at most 20); 0 without a refinement */
+    int passes;          /* refinement passes until the point settled: the
+                            last pass that moved it by more than a micrometre
+                            (at most 20 passes are made); 0 without a
+                            refinement or when no pass moved it that far */
     int status;          /* TWOSTAR_FIX_* */
 } FixSolution;
 
@@ -324,11 +329,23 @@ typedef struct FixReport {
  * Lines are traced and crossings compared in the area's own longitudes;
  * only the solutions are brought into (-180, 180].
  *
- * A solution is NOT_CONVERGED when a final residual exceeds 1/100 of its
- * standard deviation as measurement.sigmas gives it (timeDifference times the
- * speed of light, frequencyDifference, each for the target and the reference
- * together), or, where that deviation is 0, the rounding of the models. A
- * null report is skipped.
+ * A grid is too fine to trace when a line would have more than 1e8 cells, or
+ * when a step added to the area's largest latitude or longitude magnitude
+ * does not change it.
+ *
+ * The final residuals are those of the ECEF position the refinement ended
+ * at, before its conversion to the point. A solution is NOT_CONVERGED when a
+ * final residual exceeds 1/100 of its standard deviation as
+ * measurement.sigmas gives it: c * timeDifference * sqrt(2) metres and
+ * frequencyDifference * sqrt(2) Hz, since target and reference each carry
+ * one. Where that sigma is 0 the tolerance is the rounding of the model: 32
+ * units of rounding (32 * 2^-52) of the sum of the magnitudes the residual
+ * adds up, i.e. the four path lengths at the position, the reference path
+ * difference and the measured one (some 1e-6 m), or the Doppler terms, each
+ * uplink term at the satellite's full speed (some 1e-12 Hz for satellites
+ * drifting at metres per second).
+ *
+ * A null report is skipped.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,
                                           FixReport *report);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,33 @@ TEST(Exactness, LinesOnRandomScenariosAndAreas) {
         const Scenario s = random.next();
         expectSameLines(s, random.area(s));
         if (HasFailure()) return;
+    }
+}
+
+// The benchmark also times the reference with each node's residual carried
+// to the next cell: it must be the same computation.
+TEST(Exactness, CarriedReferenceResidualsGiveTheSameRows) {
+    RandomScenarios random(8);
+    for (int i = 0; i < 30; ++i) {
+        const Scenario s = random.next();
+        const SearchArea area = random.area(s);
+        const auto tdoa = [&](literal::CellEnds ends) {
+            return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget,
+                                      s.dtoRef, ends);
+        };
+        const auto fdoa = [&](literal::CellEnds ends) {
+            return literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget,
+                                      s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, ends);
+        };
+        for (const auto &trace : {std::function(tdoa), std::function(fdoa)}) {
+            const std::vector<LineRow> evaluated = trace(literal::CellEnds::evaluated);
+            const std::vector<LineRow> carried = trace(literal::CellEnds::carried);
+            ASSERT_EQ(evaluated.size(), carried.size()) << describe(s, area);
+            for (std::size_t r = 0; r < evaluated.size(); ++r)
+                ASSERT_TRUE(sameBits(evaluated[r].lonA, carried[r].lonA) &&
+                            sameBits(evaluated[r].lonB, carried[r].lonB))
+                    << "row " << r << ", " << describe(s, area);
+        }
     }
 }
 
@@ -267,6 +295,48 @@ TEST(Exactness, TinyResidualsKeepTheirSecondOrderBound) {
     s.refSite = {-1.4138588637108616e-110, 1.3873713303015755e-312, 0};
     s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 5.1429126632076458e+25;
     expectSameLines(s, {0, 1.803316136286377e-130, 3.0390011798595185e-100, 1228.7999999999051});
+}
+
+// Where the path difference is largest on the Earth (a coarse search), the
+// time-difference line closes around that point.
+GeoPoint pathDifferenceMaximum(const Scenario &s) {
+    const TdoaResidual rho = residualsOf(s).tdoa;
+    GeoPoint best = {0, 0, 0};
+    double largest = -INFINITY;
+    for (double lat = -88; lat <= 88; lat += 0.5)
+        for (double lon = -180; lon < 180; lon += 0.5)
+            if (const double value = rho(geoToEcef({lon, lat, 0})); value > largest) {
+                largest = value;
+                best = {lon, lat, 0};
+            }
+    return best;
+}
+
+// A line that closes around that maximum, in an area whose western edge cuts
+// it: the western side leaves the area and comes back, so a row's first
+// crossing lies far west of the one before. The crossings of the rows before
+// cannot guide the scan there.
+TEST(Exactness, FirstCrossingJumpsWest) {
+    const testing::Setup u;
+    const GeoPoint top = pathDifferenceMaximum(makeScenario(u));
+    for (const double offset : {1.0, 3.0, 6.0}) {
+        testing::Setup loop = u;
+        loop.emitter = {top.lon + offset, top.lat, 0};
+        const Scenario s = makeScenario(loop);
+        const SearchArea around = {top.lat - 20, top.lat + 20, top.lon - 20, top.lon + 20};
+        const auto literalRows = [&](const SearchArea &area) {
+            return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget,
+                                      s.dtoRef);
+        };
+        double west = INFINITY;
+        for (const LineRow &row : literalRows(around)) west = std::min(west, row.lonA);
+        const SearchArea cut = {around.latMin, around.latMax, (west + top.lon) / 2, around.lonMax};
+        const std::vector<LineRow> rows = literalRows(cut);
+        int jumps = 0;
+        for (std::size_t r = 1; r < rows.size(); ++r) jumps += rows[r].lonA < rows[r - 1].lonA - 0.2;  // two cells
+        EXPECT_GT(jumps, 0) << "offset " << offset;
+        expectSameLines(s, cut);
+    }
 }
 
 // Carriers that are not finite make regions of NaN and of infinite residuals.

@@ -31,6 +31,14 @@ double distance(double lonT, double latT, double lonF, double latF) {
     return std::sqrt(dLon * dLon + dLat * dLat);
 }
 
+// Whether a pair's computed distance may come out at most limit: it is no
+// smaller than either difference but for its rounding, which the slack covers.
+// Most pairs of a window fail on the longitude alone, without a square root.
+bool mayReach(double lonT, double latT, double lonF, double latF, double limit) {
+    const double reach = limit * kWindowSlack;
+    return std::fabs(lonT - lonF) <= reach && std::fabs(latT - latF) <= reach;
+}
+
 // Calls visit(lonT, latT, lonF, latF) for the candidates of one pair of rows
 // in their fixed order; outside(lon, lat) tells whether a point may take part.
 template <class Outside, class Visit>
@@ -44,16 +52,43 @@ bool visitPair(const LineRow &t, const LineRow &f, const Outside &outside, const
     return fB && visit(t.lonA, t.lat, f.lonB, f.lat);
 }
 
+// The longitudes a row's crossings span.
+struct LonSpan {
+    double west, east;
+};
+
+LonSpan lonSpan(const LineRow &row) {
+    if (row.lonB == kAbsent) return {row.lonA, row.lonA};
+    return {std::min(row.lonA, row.lonB), std::max(row.lonA, row.lonB)};
+}
+
+// Whether no crossing of one span comes within width of one of the other.
+bool apart(const LonSpan &a, const LonSpan &b, double width) {
+    const double reach = width * kWindowSlack;
+    return b.west - a.east > reach || a.west - b.east > reach;
+}
+
 // The candidates of all pairs of rows within width() degrees of latitude, in
 // the plain order, until visit returns true; width may shrink on the way.
+// visit may be left out for a candidate farther than width() apart.
 template <class Width, class Outside, class Visit>
 void visitWindows(RowSpan tdoa, RowSpan fdoa, const Width &width, const Outside &outside, const Visit &visit) {
     int first = 0;  // no row before it is within the window of this or any later row
-    for (int i = 0; i < tdoa.count; ++i) {
-        const LineRow &t = tdoa.rows[i];
-        while (first < fdoa.count && fdoa.rows[first].lat < t.lat - width() * kWindowSlack) ++first;
-        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t.lat + width() * kWindowSlack; ++j)
-            if (visitPair(t, fdoa.rows[j], outside, visit)) return;
+    const LineRow *const tEnd = tdoa.rows + tdoa.count;
+    for (const LineRow *t = tdoa.rows; t < tEnd; ++t) {
+        const double reach = width() * kWindowSlack;
+        while (first < fdoa.count && fdoa.rows[first].lat < t->lat - reach) ++first;
+        if (first == fdoa.count) return;  // and so is every later window
+        // Rows whose window ends below the next frequency-difference row have
+        // nothing to visit: on to the first whose window reaches it.
+        const double next = fdoa.rows[first].lat;
+        if (next > t->lat + reach) {
+            while (t + 1 < tEnd && next > t[1].lat + reach) ++t;
+            continue;
+        }
+        const LonSpan tSpan = lonSpan(*t);
+        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t->lat + width() * kWindowSlack; ++j)
+            if (!apart(tSpan, lonSpan(fdoa.rows[j]), width()) && visitPair(*t, fdoa.rows[j], outside, visit)) return;
     }
 }
 
@@ -63,14 +98,14 @@ template <class Outside>
 double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
     double guess = kSearchStart;
     const auto shorter = [&](double lonT, double latT, double lonF, double latF) {
-        guess = std::min(guess, distance(lonT, latT, lonF, latF));
+        if (mayReach(lonT, latT, lonF, latF, guess)) guess = std::min(guess, distance(lonT, latT, lonF, latF));
         return false;
     };
-    const LineRow *tEnd = tdoa.rows + tdoa.count;
+    const LineRow *const tEnd = tdoa.rows + tdoa.count;
+    const LineRow *above = tdoa.rows;  // the first row not below f, for rising f
     for (int j = 0; j < fdoa.count; ++j) {
         const LineRow &f = fdoa.rows[j];
-        const LineRow *above = std::lower_bound(tdoa.rows, tEnd, f.lat,
-                                                [](const LineRow &t, double lat) { return t.lat < lat; });
+        while (above != tEnd && above->lat < f.lat) ++above;
         if (above != tEnd) visitPair(*above, f, outside, shorter);
         if (above != tdoa.rows) visitPair(*(above - 1), f, outside, shorter);
     }
@@ -83,7 +118,8 @@ Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double w
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
-            smallest = std::min(smallest, distance(lonT, latT, lonF, latF));
+            if (mayReach(lonT, latT, lonF, latF, smallest))
+                smallest = std::min(smallest, distance(lonT, latT, lonF, latF));
             return false;
         });
     Nearest best;
@@ -91,7 +127,8 @@ Nearest nearestPair(RowSpan tdoa, RowSpan fdoa, const Outside &outside, double w
     visitWindows(
         tdoa, fdoa, [&] { return smallest; }, outside,
         [&](double lonT, double latT, double lonF, double latF) {
-            if (distance(lonT, latT, lonF, latF) != smallest) return false;
+            if (!mayReach(lonT, latT, lonF, latF, smallest) || distance(lonT, latT, lonF, latF) != smallest)
+                return false;
             best = {smallest, lonT, latT};
             return true;
         });

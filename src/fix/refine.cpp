@@ -1,18 +1,20 @@
 #include "fix/refine.h"
 
+#include <cmath>
+
 #include "fix/matrix3.h"
 #include "geodesy/constants.h"
 #include "models/vector3.h"
 
 namespace twostar {
 
-std::optional<GeoPoint> refineFix(const TdoaResidual &tdoa, const FdoaResidual &fdoa,
-                                  const GeoPoint &start) {
+Refinement refine(const TdoaResidual &tdoa, const FdoaResidual &fdoa, const GeoPoint &start) {
     const Geometry &g = tdoa.geometry;
     const EcefVector &p1 = g.p1, &p2 = g.p2, &v1 = g.v1, &v2 = g.v2;
     // Only the uplink leg moves with the emitter, so only its frequency enters.
     const double k = fdoa.fUpTarget * -1 / kSpeedOfLight;
     EcefVector x = geoToEcef(start);
+    int lastMove = 0;
     double jacobian[9], transposed[9], normal[9], solution[9];
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         const EcefVector d1 = minus(x, p1), d2 = minus(x, p2);
@@ -31,13 +33,26 @@ std::optional<GeoPoint> refineFix(const TdoaResidual &tdoa, const FdoaResidual &
             transposed[3 * (i % 3) + i / 3] = rows[i];
         }
         matMul3(transposed, jacobian, normal);
-        if (!invert3(normal)) return std::nullopt;
+        if (!invert3(normal)) return {x, lastMove, true};
         matMul3(normal, transposed, solution);
         const double *m = solution;
-        x = {x.x - (g0 * m[0] + g1 * m[1] + g2 * m[2]), x.y - (g0 * m[3] + g1 * m[4] + g2 * m[5]),
-             x.z - (g0 * m[6] + g1 * m[7] + g2 * m[8])};
+        const EcefVector next = {x.x - (g0 * m[0] + g1 * m[1] + g2 * m[2]),
+                                 x.y - (g0 * m[3] + g1 * m[4] + g2 * m[5]),
+                                 x.z - (g0 * m[6] + g1 * m[7] + g2 * m[8])};
+        // Not a number counts as a move: such a point never settles.
+        if (!(std::fabs(next.x - x.x) <= kSettledStep && std::fabs(next.y - x.y) <= kSettledStep &&
+              std::fabs(next.z - x.z) <= kSettledStep))
+            lastMove = pass + 1;
+        x = next;
     }
-    return ecefToGeo(x);
+    return {x, lastMove, false};
+}
+
+std::optional<GeoPoint> refineFix(const TdoaResidual &tdoa, const FdoaResidual &fdoa,
+                                  const GeoPoint &start) {
+    const Refinement refined = refine(tdoa, fdoa, start);
+    if (refined.singular) return std::nullopt;
+    return ecefToGeo(refined.position);
 }
 
 }  // namespace twostar

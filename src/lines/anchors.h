@@ -48,12 +48,13 @@ private:
     void carryOn(const Anchor &a);
 
     // Older anchors mostly repeat what younger ones tell.
-    static constexpr int kMaxAge = 6;
+    static constexpr int kMaxAge = 20;
     static constexpr std::size_t kCapacity = 256;
 
-    // Fixed storage: the row loop allocates nothing.
-    std::array<Anchor, kCapacity> rows_[2]{};  // the previous row's anchors and the current row's
-    std::array<Interval, kCapacity> intervals_{};
+    // Fixed storage: the row loop allocates nothing. Only the counted
+    // entries are ever read, so the storage is left uninitialised.
+    std::array<Anchor, kCapacity> rows_[2];  // the previous row's anchors and the current row's
+    std::array<Interval, kCapacity> intervals_;
     int current_ = 0;  // index into rows_
     std::size_t previousCount_ = 0, currentCount_ = 0, intervalCount_ = 0;
     std::size_t cursor_ = 0;  // intervals before it end behind the scan

@@ -22,6 +22,9 @@ struct RowCrossings {
 // inside area, in rising latitude, with up to two crossings per row.
 std::vector<LineRow> traceLine(const SearchArea &area, const TdoaResidual &residual);
 std::vector<LineRow> traceLine(const SearchArea &area, const FdoaResidual &residual);
+// The same with rows and cells step degrees apart instead of the line's own step.
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const TdoaResidual &residual);
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const FdoaResidual &residual);
 
 // Hands rows to the caller as one array of 3 * count doubles (null when empty).
 void handOver(const std::vector<LineRow> &rows, double **out, int *count);

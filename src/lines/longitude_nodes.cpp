@@ -1,5 +1,6 @@
 #include "lines/longitude_nodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,17 @@ LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {
         if (next == lo || !(lonMax > next)) return;
         lo = next;
     }
+}
+
+int LongitudeNodes::cellOf(double lon) const {
+    const int cells = size() - 1;
+    if (cells < 1 || !(nodes_[0].lon <= lon && lon < nodes_[cells].lon)) return -1;
+    // Accumulated nodes lie close to lonMin + k * step: a guess, then a walk.
+    const double spacing = (nodes_[cells].lon - nodes_[0].lon) / cells;
+    int k = std::clamp(static_cast<int>((lon - nodes_[0].lon) / spacing), 0, cells - 1);
+    while (k > 0 && lon < nodes_[k].lon) --k;
+    while (k < cells - 1 && nodes_[k + 1].lon <= lon) ++k;
+    return k;
 }
 
 }  // namespace twostar

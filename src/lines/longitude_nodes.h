@@ -30,6 +30,10 @@ public:
         return node;
     }
 
+    // The node k of the held cell from node k to node k + 1 that holds lon,
+    // or -1 when none does.
+    int cellOf(double lon) const;
+
     // Enough for any sensible area; wider scans do not hold memory for every cell.
     static constexpr int kMaxNodes = 1 << 20;
 

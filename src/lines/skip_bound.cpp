@@ -149,8 +149,8 @@ RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
     enabled_ = bound.enabled && std::isfinite(perCell_);
     cell_ = cell;
     // Reciprocals taken once per row, shrunk against their own rounding.
-    cellsPerUnit_ = 1 / perCell_ / kSlack;
-    nodesPerRadian_ = 1 / cell / kSlack;
+    cellsPerUnit_ = 1 / (perCell_ * kSlack);
+    nodesPerRadian_ = 1 / (cell * kSlack);
     secondDerivative_ = (bound.curvature * radius * radius + bound.lipschitz * radius) * kSlack;
     interpolationSlack_ = secondDerivative_ * cell * cell / 8 * kSlack + margin_;
     slopeError_ = kRelativeRounding * bound.gradientTerms * radius +
@@ -167,8 +167,10 @@ int RowSkip::safeNodes(double rho, double slope) const {
     if (!enabled_ || !(clear > 0) || std::isinf(rho) || !(secondDerivative_ < kInfinity)) return alongRow;
     // In units of the clearance, and only where no square below can underflow
     // or overflow: a root lost to underflow would reach too far.
-    const double away = ((rho > 0 ? slope : -slope) - slopeError_) / clear;  // per radian, away from zero
-    const double bend = secondDerivative_ / clear;                           // per square radian
+    // One reciprocal for both: its rounding is far inside the slack of nodesPerRadian_.
+    const double perClear = 1 / clear;
+    const double away = ((rho > 0 ? slope : -slope) - slopeError_) * perClear;  // per radian, away from zero
+    const double bend = secondDerivative_ * perClear;                           // per square radian
     const auto tame = [](double x) { return x == 0 || (std::fabs(x) > kMinTame && std::fabs(x) < kMaxTame); };
     if (!tame(away) || !tame(bend)) return alongRow;
     // Heading for zero nearly as fast as the first bound allows, the second adds nothing.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "geodesy/constants.h"
 #include "lines/anchors.h"
@@ -78,7 +79,12 @@ public:
           rhoLo_(cell.rhoLo),
           // The line's own rounding is far below a millionth of its end values.
           certain_(2 * std::max(bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi)),
-                                kTinyResidual)) {}
+                                kTinyResidual)),
+          root_(lo_ - rhoLo_ / perDegree_),
+          // Beyond this from the root the line is surely beyond certain_; the
+          // root's rounding and the line's are covered many times over.
+          clearance_(certain_ / std::fabs(perDegree_) * (1 + 1e-9) +
+                     1e-12 * (std::fabs(lo_) + std::fabs(cell.hi) + (cell.hi - lo_))) {}
 
     // The straight line through the cell's end residuals at lon, where it is
     // sure of the sign; else 0.
@@ -87,8 +93,13 @@ public:
         return std::fabs(line) > certain_ ? line : 0.0;
     }
 
+    // Where interpolated is sure of the sign by the distance to the line's
+    // root alone: +1 beyond the root (the sign of the cell's end), -1 before
+    // it (the sign of its start), 0 where that does not decide.
+    int side(double lon) const { return lon - root_ > clearance_ ? 1 : root_ - lon > clearance_ ? -1 : 0; }
+
 private:
-    double lo_, perDegree_, rhoLo_, certain_;
+    double lo_, perDegree_, rhoLo_, certain_, root_, clearance_;
 };
 
 // Bisects a cell whose end residuals have opposite signs and returns the
@@ -101,6 +112,11 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
     double lo = cell.start.lon, hi = cell.hi, mid = lo, rhoLo = cell.rhoLo;
     for (int pass = 0; pass < kBisections; ++pass) {
         mid = (hi + lo) * 0.5;
+        // The residuals at lo keep the sign of the cell's start: only the side matters.
+        if (const int side = estimate ? estimate->side(mid) : 0; side != 0) {
+            (side > 0 ? hi : lo) = mid;
+            continue;
+        }
         double rhoMid = 0;
         if (estimate) {
             rhoMid = estimate->interpolated(mid);
@@ -124,9 +140,82 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
     return mid;
 }
 
+// A crossing of this row sought where the last rows' crossings lead: the
+// cell from node cell to cell + 1 brackets a sign change, and every node
+// before it has the sign of the cell's start, proven from that residual
+// backwards, from a few nodes further back, and from the anchors.
+struct TrackedCrossing {
+    ResidualSample lo, hi;
+};
+
+constexpr int kMaxBackwardHops = 3;
+
+// The run of nodes from node 0 on that the anchors prove to share one sign,
+// asked of them only once it is needed.
+class StartRun {
+public:
+    explicit StartRun(Anchors &anchors) : anchors_(anchors) {}
+
+    // The last node of the run, 0 without one.
+    int last() {
+        ask();
+        return proven_ ? last_ : 0;
+    }
+    // The same where the run has the given sign, else -1.
+    int last(bool positive) {
+        ask();
+        return proven_ && positive_ == positive ? last_ : -1;
+    }
+
+private:
+    void ask() {
+        if (asked_) return;
+        asked_ = true;
+        proven_ = anchors_.startRun(positive_, last_);
+    }
+
+    Anchors &anchors_;
+    bool asked_ = false, proven_ = false, positive_ = false;
+    int last_ = 0;
+};
+
+template <class Residual>
+std::optional<TrackedCrossing> trackCrossing(const RowScan<Residual> &scan, const RowSkip &skip, Anchors &anchors,
+                                             int cell, StartRun &start) {
+    const LongitudeNodes &nodes = scan.nodes;
+    const ResidualSample lo = scan.sampleAt(cell, nodes[cell].lon);
+    const ResidualSample hi = scan.sampleAt(cell + 1, nodes[cell + 1].lon);
+    if (!(lo.value * hi.value < 0)) return std::nullopt;
+    const bool positive = lo.value > 0;
+    // Nodes met walking backwards, in falling order.
+    int hopNodes[kMaxBackwardHops];
+    double hopValues[kMaxBackwardHops];
+    int hops = 0;
+    // Going backwards the slope changes sign; nodes low ... cell are proven.
+    int low = cell - skip.safeNodes(lo.value, -lo.slope);
+    for (;;) {
+        if (low <= 0 || start.last(positive) >= low - 1) break;
+        if (hops == kMaxBackwardHops) return std::nullopt;
+        const int node = low - 1;
+        const ResidualSample back = scan.sampleAt(node, nodes[node].lon);
+        if (!(positive ? back.value > 0 : back.value < 0)) return std::nullopt;
+        hopNodes[hops] = node;
+        hopValues[hops++] = back.value;
+        low = node - skip.safeNodes(back.value, -back.slope);
+    }
+    while (hops > 0) {
+        --hops;
+        anchors.record(hopNodes[hops], hopValues[hops]);
+    }
+    anchors.record(cell, lo.value);
+    anchors.record(cell + 1, hi.value);
+    return TrackedCrossing{lo, hi};
+}
+
+// predictedCell: the cell where this row's first crossing is expected, or -1.
 template <class Residual>
 RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors &anchors, double lonMax,
-                     double step) {
+                     double step, int predictedCell) {
     const LongitudeNodes &nodes = scan.nodes;
     if (nodes.size() == 0) return {};
     const int lastTabled = nodes.size() - 1;
@@ -138,14 +227,32 @@ RowCrossings scanRow(const RowScan<Residual> &scan, const RowSkip &skip, Anchors
     double slots[2] = {kAbsent, kAbsent};
     int found = 0;
     int k = 0;  // the cell from node k to node k + 1
-    bool positive = false;
-    int run = 0;  // the anchors prove nodes 0 ... run to share one sign
-    if (anchors.startRun(positive, run) && run > 0) {
-        k = std::min(run, lastTabled);
-        if (k == lastTabled && nodes.complete()) return {};
+    StartRun start(anchors);
+    double lo;
+    ResidualSample here;
+    const std::optional<TrackedCrossing> tracked =
+        predictedCell >= 0 && predictedCell + 1 <= lastTabled
+            ? trackCrossing(scan, skip, anchors, predictedCell, start)
+            : std::nullopt;
+    if (tracked) {
+        // As the plain scan would meet it: the first cell that records anything.
+        k = predictedCell;
+        const double hi = nodes[k].lon + step;
+        const Cell cell{nodes[k], hi, tracked->lo.value, tracked->hi.value};
+        const SignEstimate estimate(skip, cell);
+        slots[found++] = bisect(scan, cell, scan.certainSign < kInfinity ? &estimate : nullptr);
+        if (hi == nodes[k].lon || !(lonMax > hi)) return {slots[0], slots[1]};
+        ++k;
+        lo = hi;
+        here = tracked->hi;
+    } else {
+        if (const int run = start.last(); run > 0) {
+            k = std::min(run, lastTabled);
+            if (k == lastTabled && nodes.complete()) return {};
+        }
+        lo = nodes[k].lon;
+        here = sampleAt(k, lo);
     }
-    double lo = nodes[k].lon;
-    ResidualSample here = sampleAt(k, lo);
     for (;;) {
         // Step over nodes whose residual is sure to keep the sign of this one.
         int front = k + skip.safeNodes(here.value, here.slope);
@@ -193,6 +300,13 @@ int sweptRows(double latMin, double latMax, double step, int limit) {
     return rows;
 }
 
+// Where the next row's first crossing is expected from the last two rows'
+// (absent ones are kAbsent); a guess, checked by the scan.
+double guessCrossing(double last, double before) {
+    if (last == kAbsent) return std::numeric_limits<double>::quiet_NaN();
+    return before == kAbsent ? last : last + (last - before);
+}
+
 template <class Residual>
 std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &residual) {
     std::vector<LineRow> rows;
@@ -210,13 +324,18 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
     Anchors anchors;
     Parallel previousRow = parallelAt(latMin, 0);
+    // First crossings of the last two rows scanned, for the next row's guess.
+    double lastCrossing = kAbsent, crossingBefore = kAbsent;
     for (double lat = latMin;;) {
         const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
         const RowSkip skip(bound, scan.row, step);
         anchors.beginRow(rowGap(previousRow, scan.row), skip);
         previousRow = scan.row;
-        const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step);
+        const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step,
+                                           nodes.cellOf(guessCrossing(lastCrossing, crossingBefore)));
         if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
+        crossingBefore = lastCrossing;
+        lastCrossing = found.lonA;
         const double next = lat + step;
         // A latitude so large that the step no longer moves it would sweep for ever.
         if (next == lat) break;
@@ -234,6 +353,14 @@ std::vector<LineRow> traceLine(const SearchArea &area, const TdoaResidual &resid
 
 std::vector<LineRow> traceLine(const SearchArea &area, const FdoaResidual &residual) {
     return sweep(area, kFdoaStep, residual);
+}
+
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const TdoaResidual &residual) {
+    return sweep(area, step, residual);
+}
+
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const FdoaResidual &residual) {
+    return sweep(area, step, residual);
 }
 
 }  // namespace twostar

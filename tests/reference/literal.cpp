@@ -7,7 +7,6 @@
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
 #include "models/models.h"
-#include "reference/literal_scan.h"
 
 namespace twostar::literal {
 
@@ -30,20 +29,21 @@ void consider(Nearest &best, double lonT, double latT, double lonF, double latF)
 
 std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
-                               const SearchArea &area, double dtoTarget, double dtoRef) {
+                               const SearchArea &area, double dtoTarget, double dtoRef, CellEnds ends) {
     const Inputs in = convert(station1, station2, refSite);
     const double refTerm = pathDifference(in.refSite, in.station1, in.station2, sat1, sat2);
     const double measured = (dtoTarget - dtoRef) * kSpeedOfLight;
     return traceLine(area, kTdoaStep, [&](double lon, double lat) {
         const EcefVector e = geoToEcef({lon, lat, 0});
         return (pathDifference(e, in.station1, in.station2, sat1, sat2) - refTerm) - measured;
-    });
+    }, ends);
 }
 
 std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dfoTarget, double dfoRef,
-                               double fUpTarget, double fDownTarget, double fUpRef, double fDownRef) {
+                               double fUpTarget, double fDownTarget, double fUpRef, double fDownRef,
+                               CellEnds ends) {
     const Inputs in = convert(station1, station2, refSite);
     const double refTerm =
         dopplerDifference(in.refSite, in.station1, in.station2, sat1, sat2, fUpRef, fDownRef);
@@ -53,7 +53,7 @@ std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const
         return (dopplerDifference(e, in.station1, in.station2, sat1, sat2, fUpTarget, fDownTarget) -
                 refTerm) -
                measured;
-    });
+    }, ends);
 }
 
 Nearest coarseIntersect(const std::vector<LineRow> &t, const std::vector<LineRow> &f) {
@@ -94,13 +94,13 @@ Nearest secondaryIntersect(const std::vector<LineRow> &t, const std::vector<Line
 FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
               const GeoPoint &station2, const GeoPoint &refSite, double dtoTarget, double dfoTarget,
               double dtoRef, double dfoRef, double fUpTarget, double fDownTarget, double fUpRef,
-              double fDownRef) {
+              double fDownRef, CellEnds ends) {
     const GeoPoint none = {kNoSolution, kNoSolution, kNoSolution};
     const SearchArea area = {-60, 60, 0, 150};
     const std::vector<LineRow> t =
-        traceTdoa(sat1, sat2, station1, station2, refSite, area, dtoTarget, dtoRef);
+        traceTdoa(sat1, sat2, station1, station2, refSite, area, dtoTarget, dtoRef, ends);
     const std::vector<LineRow> f = traceFdoa(sat1, sat2, station1, station2, refSite, area, dfoTarget,
-                                             dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef);
+                                             dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef, ends);
     if (t.empty() || f.empty()) return {none, none};
 
     const Nearest coarse = coarseIntersect(t, f);

@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "fix/coarse.h"
+#include "reference/literal_scan.h"
 #include "twostar.h"
 
 namespace twostar::literal {
 
 std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
-                               const SearchArea &area, double dtoTarget, double dtoRef);
+                               const SearchArea &area, double dtoTarget, double dtoRef,
+                               CellEnds ends = CellEnds::evaluated);
 
 std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dfoTarget, double dfoRef,
-                               double fUpTarget, double fDownTarget, double fUpRef, double fDownRef);
+                               double fUpTarget, double fDownTarget, double fUpRef, double fDownRef,
+                               CellEnds ends = CellEnds::evaluated);
 
 // The nearest pair of points of the two lines over all pairs of rows, and the
 // same keeping out of the box.
@@ -28,6 +31,6 @@ Nearest secondaryIntersect(const std::vector<LineRow> &tdoa, const std::vector<L
 FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
               const GeoPoint &station2, const GeoPoint &refSite, double dtoTarget, double dfoTarget,
               double dtoRef, double dfoRef, double fUpTarget, double fDownTarget, double fUpRef,
-              double fDownRef);
+              double fDownRef, CellEnds ends = CellEnds::evaluated);
 
 }  // namespace twostar::literal

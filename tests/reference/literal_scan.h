@@ -9,18 +9,26 @@
 
 namespace twostar::literal {
 
+// How the cells' end residuals are had: both evaluated for every cell as the
+// algorithm names them, or each node's carried over to the next cell, which
+// gives the same bits with about half the evaluations.
+enum class CellEnds { evaluated, carried };
+
 template <class Residual>
-RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual) {
+RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual,
+                     CellEnds ends = CellEnds::evaluated) {
     double slots[2] = {kAbsent, kAbsent};
     int k = 0;
     if (!(lonMin < lonMax)) return {};
     double cellStart = lonMin;
-    for (;;) {
+    double carried = 0;
+    for (bool first = true;; first = false) {
         double lo = cellStart;
         double hi = lo + step;
         const double next = hi;
-        double rhoLo = residual(lo);
+        double rhoLo = ends == CellEnds::carried && !first ? carried : residual(lo);
         const double rhoHi = residual(hi);
+        carried = rhoHi;
         if (rhoLo == 0) slots[k++] = lo;
         if (rhoHi == 0 && k < 2) slots[k++] = hi;
         if (rhoLo * rhoHi < 0) {
@@ -48,7 +56,8 @@ RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &
 }
 
 template <class Residual>
-std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual) {
+std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual,
+                               CellEnds ends = CellEnds::evaluated) {
     std::vector<LineRow> rows;
     if (!std::isfinite(area.latMin) || !std::isfinite(area.latMax) || !std::isfinite(area.lonMin) ||
         !std::isfinite(area.lonMax))
@@ -59,7 +68,7 @@ std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residu
     double lat = area.latMin;
     for (;;) {
         const RowCrossings found =
-            scanRow(lonMin, lonMax, step, [&](double lon) { return residual(lon, lat); });
+            scanRow(lonMin, lonMax, step, [&](double lon) { return residual(lon, lat); }, ends);
         if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
         const double next = lat + step;
         // A latitude so large that the step no longer moves it would sweep for ever.

@@ -60,6 +60,42 @@ inline const char *solutionViolation(const GeoPoint &p) {
     return nullptr;
 }
 
+// One solution of TwoStar_FIX: a point exactly where the status has one, the
+// no-point fields everywhere else, and no field that is not a number.
+inline const char *fixSolutionViolation(const FixSolution &s) {
+    if (std::isnan(s.tdoaResidual) || std::isnan(s.fdoaResidual)) return "a residual that is not a number";
+    if (!(0 <= s.passes && s.passes <= 20)) return "a pass count outside 0..20";
+    switch (s.status) {
+        case TWOSTAR_FIX_FOUND:
+        case TWOSTAR_FIX_NOT_CONVERGED:
+            // A start that no pass moves is found with 0 passes.
+            if (isNoSolution(s.point)) return "a point found, yet 999";
+            return solutionViolation(s.point);
+        case TWOSTAR_FIX_NO_LINE:
+        case TWOSTAR_FIX_NO_SECOND_CROSSING:
+        case TWOSTAR_FIX_SINGULAR:
+        case TWOSTAR_FIX_INVALID_INPUT:
+            if (!isNoSolution(s.point)) return "no point, yet not 999";
+            if (s.tdoaResidual != std::numeric_limits<double>::infinity() ||
+                s.fdoaResidual != std::numeric_limits<double>::infinity())
+                return "no point, yet finite residuals";
+            if (s.status != TWOSTAR_FIX_SINGULAR && s.passes != 0) return "passes without a refinement";
+            return nullptr;
+        default:
+            return "an unknown fix status";
+    }
+}
+
+// Both solutions of TwoStar_FIX, and the statuses that concern both.
+inline const char *fixReportViolation(const FixReport &r) {
+    if (const char *v = fixSolutionViolation(r.primary)) return v;
+    if (const char *v = fixSolutionViolation(r.secondary)) return v;
+    if (r.primary.status == TWOSTAR_FIX_NO_SECOND_CROSSING) return "a primary with no second crossing";
+    for (int both : {TWOSTAR_FIX_NO_LINE, TWOSTAR_FIX_INVALID_INPUT})
+        if ((r.primary.status == both) != (r.secondary.status == both)) return "a status of both on one solution";
+    return nullptr;
+}
+
 // The median distance of a normal error in the plane lies between that of
 // the error along its major axis alone and that of a circular error.
 inline constexpr double kCepOverMajorAlone = 0.6744897501960817;  // the 1-D median |x| / sigma

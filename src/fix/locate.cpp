@@ -1,0 +1,114 @@
+// One fix over a grid: both lines, their nearest points, and the refinement
+// of the primary and secondary solution, each with its status.
+#include "fix/locate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "fix/coarse.h"
+#include "fix/refine.h"
+#include "fix/tolerance.h"
+#include "lines/lines.h"
+#include "models/models.h"
+
+namespace twostar {
+
+namespace {
+
+// A line of more cells than this is refused as too fine to trace in reasonable time.
+constexpr double kMaxCellsPerLine = 1e8;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr GeoPoint kNoPoint = {kNoSolution, kNoSolution, kNoSolution};
+
+// The rows times the cells of each row that the sweep visits, at most.
+double cellsPerLine(const SearchArea &area, double step) {
+    const double rows = std::floor((area.latMax - area.latMin) / step) + 1;
+    const double cells = std::floor((area.lonMax - area.lonMin) / step) + 1;
+    return rows * cells;
+}
+
+bool tracableStep(const SearchArea &area, double step) {
+    if (!(std::isfinite(step) && step > 0)) return false;
+    // A step that the area's largest coordinate, added to it, does not move
+    // would stall the running latitude or longitude.
+    const double largest = std::max({std::fabs(area.latMin), std::fabs(area.latMax), std::fabs(area.lonMin),
+                                     std::fabs(area.lonMax)});
+    return largest + step > largest && cellsPerLine(area, step) <= kMaxCellsPerLine;
+}
+
+bool validSigma(double sigma) { return std::isfinite(sigma) && sigma >= 0; }
+
+bool finitePoint(const GeoPoint &p) {
+    return std::isfinite(p.lon) && std::isfinite(p.lat) && std::isfinite(p.height);
+}
+
+// A line that cannot be allocated is empty, as the line exports hand it out.
+template <class Residual>
+std::vector<LineRow> traceOrEmpty(const SearchArea &area, double step, const Residual &residual) {
+    try {
+        return traceLine(area, step, residual);
+    } catch (...) {
+        return {};
+    }
+}
+
+RowSpan spanOf(const std::vector<LineRow> &rows) { return {rows.data(), static_cast<int>(rows.size())}; }
+
+// A residual that is not a number is reported as infinitely large.
+double infiniteIfNotANumber(double residual) { return std::isnan(residual) ? kInfinity : residual; }
+
+// The refinement from a nearest pair. Its residuals are those at the ECEF
+// point the passes ended at, before the conversion to geodetic rounds it;
+// ecefToGeo puts the longitude in (-180, 180] whatever longitudes the grid has.
+FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const FdoaResidual &fdoa,
+                        const ErrorSigmas &sigmas) {
+    const Refinement refined = refine(tdoa, fdoa, {start.lon, start.lat, 0});
+    if (refined.singular) return {kNoPoint, kInfinity, kInfinity, refined.passes, TWOSTAR_FIX_SINGULAR};
+    const GeoPoint point = ecefToGeo(refined.position);
+    if (!finitePoint(point)) return {kNoPoint, kInfinity, kInfinity, refined.passes, TWOSTAR_FIX_SINGULAR};
+    const double tdoaResidual = tdoa(refined.position), fdoaResidual = fdoa(refined.position);
+    const ResidualTolerance tolerance = residualTolerance(sigmas, tdoa, fdoa, refined.position);
+    const bool settled = std::fabs(tdoaResidual) <= tolerance.tdoa && std::fabs(fdoaResidual) <= tolerance.fdoa;
+    return {point, infiniteIfNotANumber(tdoaResidual), infiniteIfNotANumber(fdoaResidual), refined.passes,
+            settled ? TWOSTAR_FIX_FOUND : TWOSTAR_FIX_NOT_CONVERGED};
+}
+
+}  // namespace
+
+FixReport withoutSolutions(int status) {
+    const FixSolution none = {kNoPoint, kInfinity, kInfinity, 0, status};
+    return {none, none};
+}
+
+bool tracableGrid(const FixGrid &grid) {
+    const SearchArea &a = grid.area;
+    // Written so that a bound that is not a number fails.
+    const bool inRange = -90 <= a.latMin && a.latMin <= a.latMax && a.latMax <= 90 && a.lonMin < a.lonMax &&
+                         a.lonMax - a.lonMin <= 360;
+    return inRange && tracableStep(a, grid.tdoaStep) && tracableStep(a, grid.fdoaStep);
+}
+
+FixReport locate(const Measurement &m, const FixGrid &grid) {
+    if (!tracableGrid(grid) || !validSigma(m.sigmas.timeDifference) || !validSigma(m.sigmas.frequencyDifference))
+        return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
+    const Geometry geometry = makeGeometry(m.sat1, m.sat2, m.station1, m.station2, m.refSite);
+    const TdoaResidual tdoa(geometry, m.dtoTarget, m.dtoRef);
+    const FdoaResidual fdoa(geometry, m.dfoTarget, m.dfoRef, m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef);
+    const std::vector<LineRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa);
+    const std::vector<LineRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa);
+    if (tdoaRows.empty() || fdoaRows.empty()) return withoutSolutions(TWOSTAR_FIX_NO_LINE);
+
+    const Nearest coarse = coarseIntersect(spanOf(tdoaRows), spanOf(fdoaRows));
+    const FixSolution primary = refinedFrom(coarse, tdoa, fdoa, m.sigmas);
+    // Only a pair within the acceptance distance is refined; none farther is looked for.
+    const Nearest second = secondaryIntersect(spanOf(tdoaRows), spanOf(fdoaRows), {coarse.lon, coarse.lat},
+                                              kSecondaryAcceptance);
+    const FixSolution secondary = second.distance <= kSecondaryAcceptance
+                                      ? refinedFrom(second, tdoa, fdoa, m.sigmas)
+                                      : withoutSolutions(TWOSTAR_FIX_NO_SECOND_CROSSING).secondary;
+    return {primary, secondary};
+}
+
+}  // namespace twostar
