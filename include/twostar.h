@@ -350,12 +350,18 @@ typedef struct FixReport {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,
                                           FixReport *report);
 
-/* How one measurement fits the combined position of TwoStar_MULTI. */
+/* How one measurement fits the combined position of TwoStar_MULTI. The
+ * normalised pair is the residual pair whitened by its covariance (that of
+ * TwoStar_ERR: both measured differences, and the satellite errors with their
+ * target-reference cancellation): uncorrelated, unit variance. */
 typedef struct MeasurementFit {
     double tdoaResidual;   /* m, at the combined position */
     double fdoaResidual;   /* Hz */
-    double tdoaNormalised; /* residual over its standard deviation */
-    double fdoaNormalised;
+    double tdoaNormalised; /* the time residual over its standard deviation */
+    double fdoaNormalised; /* the frequency residual less the part its
+                              correlation with the time residual explains,
+                              over the deviation that remains; without
+                              satellite errors simply residual over deviation */
     int outlier;           /* 1 where a normalised residual exceeds 3 in
                               magnitude, else 0 */
 } MeasurementFit;
@@ -371,8 +377,10 @@ typedef struct MeasurementFit {
                                           starting point */
 #define TWOSTAR_MULTI_SINGULAR 3       /* the measurements do not determine
                                           a position */
-#define TWOSTAR_MULTI_NOT_CONVERGED 4  /* the solve did not settle; the last
-                                          position is given */
+#define TWOSTAR_MULTI_NOT_CONVERGED 4  /* the solve did not settle within 50
+                                          steps, or no shorter step lowered
+                                          the cost; the last position and
+                                          its ellipse are given */
 
 /* The combined position of TwoStar_MULTI. */
 typedef struct MultiFix {
@@ -386,7 +394,8 @@ typedef struct MultiFix {
     double covarianceEast;      /* m^2: the position covariance, east */
     double covarianceNorth;     /* m^2, north */
     double covarianceEastNorth; /* m^2, their covariance */
-    double cost;            /* sum of the squared normalised residuals */
+    double cost;            /* sum of the squared normalised residuals
+                               (MeasurementFit) of all measurements */
     int degreesOfFreedom;   /* 2 * count - 2 */
     double pValue;          /* probability that consistent measurements give
                                a cost at least this large (chi-square with
@@ -411,7 +420,24 @@ typedef struct MultiFix {
  *   measurements  read; count records
  *   grid          read; NULL for TWOSTAR_STANDARD_GRID
  *   fix           written
- *   fits          written when not NULL: count records, in input order
+ *   fits          written when not NULL and count >= 1: count records, in
+ *                 input order
+ *
+ * Starting points are the solutions TwoStar_FIX gives as FOUND or
+ * NOT_CONVERGED, primary and secondary of every measurement; those within 5 m
+ * of an earlier one are dropped. The unknowns are the two horizontal
+ * coordinates of a point at height 0; each Gauss-Newton step is halved until
+ * the cost falls, and a solve ends when a step is shorter than 1 mm or than
+ * 1/1000 of the position's standard deviation along it. The covariance is
+ * (J^T W J)^-1 on the local east/north plane of the position, the ellipse and
+ * CEP50 follow from it as in TwoStar_ERR.
+ *
+ * Status INVALID_INPUT, NO_CANDIDATE (also when memory runs out) or SINGULAR
+ * (no start led to a regular normal matrix): position 999; semi-axes, cep50,
+ * both variances and cost +infinity; orientation, the covariance of east and
+ * north, degreesOfFreedom, pValue, outliers and iterations 0; candidates as
+ * counted; every fit +infinity with outlier 0. No field is ever NaN. A null
+ * fix is skipped and nothing is written.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,
                                             const FixGrid *grid, MultiFix *fix,

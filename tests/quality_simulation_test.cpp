@@ -14,7 +14,9 @@
 #include "models/vector3.h"
 #include "quality/assess.h"
 #include "quality/ellipse.h"
+#include "support/draws.h"
 #include "support/quality.h"
+#include "support/scatter.h"
 #include "support/scenario.h"
 
 namespace twostar::testing {
@@ -27,26 +29,6 @@ constexpr std::uint64_t kSeed = 20240611;
 constexpr double kSigmasOfSampling = 4;
 const double kInsideOneSigma = 1 - std::exp(-0.5);  // share of a 2-D normal within its 1-sigma ellipse
 
-struct EastNorth {
-    double east, north;  // metres
-};
-
-// The scenario with every measurement and (believed) satellite state drawn
-// with the given errors; its emitter stays the truth.
-Scenario noisy(const Scenario &truth, const ErrorSigmas &sigmas, std::mt19937_64 &random) {
-    std::normal_distribution<double> normal;
-    Scenario s = truth;
-    for (double *measured : {&s.dtoTarget, &s.dtoRef}) *measured += sigmas.timeDifference * normal(random);
-    for (double *measured : {&s.dfoTarget, &s.dfoRef})
-        *measured += sigmas.frequencyDifference * normal(random);
-    for (SatState *sat : {&s.sat1, &s.sat2}) {
-        for (double *position : {&sat->x, &sat->y, &sat->z}) *position += sigmas.satPosition * normal(random);
-        for (double *velocity : {&sat->vx, &sat->vy, &sat->vz})
-            *velocity += sigmas.satVelocity * normal(random);
-    }
-    return s;
-}
-
 // Started at the true emitter instead of a full TwoStar_DTFO_DW: on these
 // well-conditioned scenarios the refinement converges to the same solution as
 // from the fix's coarse grid point (SameSolutionAsTheFullFix checks a draw),
@@ -58,32 +40,12 @@ GeoPoint refinedFromTruth(const Scenario &s) {
     return refineFix(tdoa, fdoa, s.emitter).value_or(GeoPoint{NAN, NAN, NAN});
 }
 
-EastNorth offset(const GeoPoint &fix, const GeoPoint &truth) {
-    const EcefVector d = minus(geoToEcef(fix), geoToEcef(truth));
-    const HorizontalFrame frame = horizontalFrame(truth);
-    return {dot(d, frame.east), dot(d, frame.north)};
-}
-
 std::vector<EastNorth> simulate(const Scenario &s, const ErrorSigmas &sigmas) {
     std::mt19937_64 random(kSeed);
     std::vector<EastNorth> offsets;
     for (int i = 0; i < kDraws; ++i)
-        offsets.push_back(offset(refinedFromTruth(noisy(s, sigmas, random)), s.emitter));
+        offsets.push_back(offset(refinedFromTruth(withErrors(s, sigmas, random)), s.emitter));
     return offsets;
-}
-
-Symmetric2 sampleCovariance(const std::vector<EastNorth> &offsets) {
-    double east = 0, north = 0;
-    for (const EastNorth &o : offsets) east += o.east, north += o.north;
-    const double n = static_cast<double>(offsets.size());
-    east /= n, north /= n;
-    Symmetric2 c{0, 0, 0};
-    for (const EastNorth &o : offsets) {
-        c.xx += (o.east - east) * (o.east - east);
-        c.xy += (o.east - east) * (o.north - north);
-        c.yy += (o.north - north) * (o.north - north);
-    }
-    return {c.xx / (n - 1), c.xy / (n - 1), c.yy / (n - 1)};
 }
 
 // The share of offsets inside the predicted 1-sigma ellipse and inside CEP50.
@@ -203,7 +165,7 @@ TEST(QualitySimulation, SameSolutionAsTheFullFix) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         std::mt19937_64 random(kSeed);
-        const Scenario drawn = noisy(makeScenario(c.setup), c.sigmas, random);
+        const Scenario drawn = withErrors(makeScenario(c.setup), c.sigmas, random);
         const GeoPoint full = fix(drawn).primary, refined = refinedFromTruth(drawn);
         EXPECT_NEAR(full.lon, refined.lon, 1e-9);
         EXPECT_NEAR(full.lat, refined.lat, 1e-9);

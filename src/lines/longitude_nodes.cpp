@@ -16,25 +16,29 @@ LongitudeNode nodeAt(double lon) {
 LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {
     if (!(lonMin < lonMax)) return;
     constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+    // About the nodes to come; the loop below decides how many there are.
+    const double expected = (lonMax - lonMin) / step + 2;
+    if (expected > 0 && expected < kMaxNodes) nodes_.reserve(static_cast<std::size_t>(expected));
     nodes_.push_back({lonMin, kUnknown, kUnknown});
     for (double lo = lonMin;;) {
         const double next = lo + step;
         if (size() == kMaxNodes) {
             complete_ = false;
-            return;
+            break;
         }
         nodes_.push_back({next, kUnknown, kUnknown});
-        if (next == lo || !(lonMax > next)) return;
+        if (next == lo || !(lonMax > next)) break;
         lo = next;
     }
+    const int cells = size() - 1;
+    if (cells > 0) cellsPerDegree_ = cells / (nodes_[cells].lon - nodes_[0].lon);
 }
 
 int LongitudeNodes::cellOf(double lon) const {
     const int cells = size() - 1;
     if (cells < 1 || !(nodes_[0].lon <= lon && lon < nodes_[cells].lon)) return -1;
     // Accumulated nodes lie close to lonMin + k * step: a guess, then a walk.
-    const double spacing = (nodes_[cells].lon - nodes_[0].lon) / cells;
-    int k = std::clamp(static_cast<int>((lon - nodes_[0].lon) / spacing), 0, cells - 1);
+    int k = std::clamp(static_cast<int>((lon - nodes_[0].lon) * cellsPerDegree_), 0, cells - 1);
     while (k > 0 && lon < nodes_[k].lon) --k;
     while (k < cells - 1 && nodes_[k + 1].lon <= lon) ++k;
     return k;

@@ -40,6 +40,7 @@ public:
 private:
     mutable std::vector<LongitudeNode> nodes_;  // cosLon NaN until first asked for
     bool complete_ = true;
+    double cellsPerDegree_ = 0;  // of the held nodes, on average: a first guess for cellOf
 };
 
 }  // namespace twostar
