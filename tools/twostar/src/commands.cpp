@@ -12,6 +12,7 @@
 #include "input.h"
 #include "line_formats.h"
 #include "map_plot.h"
+#include "multi.h"
 #include "output_file.h"
 #include "scenario_json.h"
 #include "simulate.h"
@@ -128,8 +129,20 @@ void runSimulate(const SimulateOptions &options) {
     writeOutput(options.output, out);
 }
 
+namespace {
+
+void runMultiFix(const FixOptions &options, const Input &input) {
+    const MultiScenario multi = readMultiScenario(input);
+    const MultiResult result = computeMulti(multi);
+    writeOutput(options.output, options.format == "text" ? multiToText(result, multi)
+                                                         : multiToJson(result, multi).dump(2) + "\n");
+}
+
+}  // namespace
+
 void runFix(const FixOptions &options) {
     const Input input = readInput(options.input);
+    if (options.multi) return runMultiFix(options, input);
     const std::vector<Scenario> scenarios = readScenarios(input, MeasurementsAre::required);
     const std::vector<Fix> fixes = computeFixes(scenarios);
     const bool text = options.format == "text";

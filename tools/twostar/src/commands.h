@@ -24,6 +24,7 @@ struct SimulateOptions {
 
 struct FixOptions {
     std::string input, output = "-", format = "json";
+    bool multi = false;  // input holds many scenarios of one emitter, combined into one position
 };
 
 struct LinesOptions {

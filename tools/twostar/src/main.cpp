@@ -64,6 +64,9 @@ int main(int argc, char **argv) {
     fixCommand->add_option("input", fix.input, kInputHelp)->required();
     fixCommand->add_option("--format", fix.format, "json or text")->check(CLI::IsMember({"json", "text"}));
     fixCommand->add_option("-o,--output", fix.output, "output file (default: standard output)");
+    fixCommand->add_flag("--multi", fix.multi,
+                         "input is one object whose \"scenarios\" array holds many scenarios of one emitter: "
+                         "one combined position (TwoStar_MULTI)");
     fixCommand->callback([&] { runFix(fix); });
 
     LinesOptions lines;
