@@ -132,7 +132,7 @@ void runSimulate(const SimulateOptions &options) {
 namespace {
 
 void runMultiFix(const FixOptions &options, const Input &input) {
-    const MultiScenario multi = readMultiScenario(input);
+    const MultiScenario multi = readMultiScenario(input, options.input);
     const MultiResult result = computeMulti(multi);
     writeOutput(options.output, options.format == "text" ? multiToText(result, multi)
                                                          : multiToJson(result, multi).dump(2) + "\n");

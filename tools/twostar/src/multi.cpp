@@ -60,11 +60,11 @@ MultiScenario readDocument(const Json &document, Problems &problems) {
 
 }  // namespace
 
-MultiScenario readMultiScenario(const Input &input) {
-    const Document &document = input.documents.front();
+MultiScenario readMultiScenario(const Input &input, const std::string &path) {
     if (input.documents.size() != 1)
-        throw BadInput(document.where + ": holds " + std::to_string(input.documents.size()) +
+        throw BadInput(displayName(path) + ": holds " + std::to_string(input.documents.size()) +
                        " documents (JSON Lines); fix --multi takes one object with a \"scenarios\" array");
+    const Document &document = input.documents.front();
     Problems problems;
     MultiScenario multi = readDocument(document.json, problems);
     reportProblems(document.where, problems);

@@ -22,9 +22,10 @@ struct MultiScenario {
     std::vector<Scenario> scenarios;
 };
 
-// The file of input, which must be one document; throws BadInput with a
-// message for every problem, each naming its field ("scenarios[2].sat1").
-MultiScenario readMultiScenario(const Input &input);
+// The file of input, which must be one document, read from path; throws
+// BadInput with a message for every problem, each naming its field
+// ("scenarios[2].sat1").
+MultiScenario readMultiScenario(const Input &input, const std::string &path);
 
 struct MultiResult {
     MultiFix fix{};

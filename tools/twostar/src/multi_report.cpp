@@ -87,7 +87,7 @@ std::string multiToText(const MultiResult &result, const MultiScenario &multi) {
         if (multi.emitter) text += ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter";
         text += "\n  1σ ellipse   " + ellipseText(f) + "\n";
         text += format("  consistency  cost %.3g for ", f.cost) + std::to_string(f.degreesOfFreedom) +
-                format(" degrees of freedom, p-value %.3g; ", f.pValue) + std::to_string(f.outliers) + " outliers\n";
+                format(" degrees of freedom, p-value %.3g; outliers ", f.pValue) + std::to_string(f.outliers) + "\n";
     } else {
         text += "none\n";
     }

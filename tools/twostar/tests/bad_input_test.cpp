@@ -26,6 +26,13 @@ std::string threeLinesWithThird(void (*edit)(json &)) {
     return good + "\n" + good + "\n" + bad.dump() + "\n";
 }
 
+// The example of many scenarios, changed by edit.
+std::string multiWith(void (*edit)(json &)) {
+    json multi = json::parse(readFile(example("multi.json")));
+    edit(multi);
+    return multi.dump(2);
+}
+
 struct BadCase {
     const char *name;
     std::vector<std::pair<std::string, std::string>> files;  // created before the run
@@ -118,6 +125,70 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownLineFormat", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"lines", "scenario.json", "--format", "shp"}, kBadInput, "--format: shp not in {"},
         BadCase{"UnknownOption", {}, {"fix", "x.json", "--frobnicate"}, kBadInput, "--frobnicate"},
+        BadCase{"GridTooWide",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["grid"] = {{"latMinDegrees", -10}, {"latMaxDegrees", 10}, {"lonMinDegrees", -100},
+                                   {"lonMaxDegrees", 300}};
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"grid.lonMaxDegrees\" must not exceed \"grid.lonMinDegrees\" + 360"},
+        BadCase{"GridStepNotPositive",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["grid"] = {{"latMinDegrees", 30}, {"latMaxDegrees", 50}, {"lonMinDegrees", 0},
+                                   {"lonMaxDegrees", 40}, {"fdoaStepDegrees", 0}};
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"grid.fdoaStepDegrees\" must be positive"},
+        BadCase{"GridTooFine",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["grid"] = {{"latMinDegrees", -90}, {"latMaxDegrees", 90}, {"lonMinDegrees", 0},
+                                   {"lonMaxDegrees", 360}, {"tdoaStepDegrees", 0.01}};
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"grid\" is too fine to trace: a line would have more than 1e8 cells"},
+        BadCase{"MultiOfOneScenario", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"fix", "--multi", "scenario.json"}, kBadInput,
+                "scenario.json: fix --multi takes a JSON object with a \"scenarios\" array"},
+        BadCase{"MultiOfJsonLines", {{"batch.jsonl", threeLinesWithThird([](json &) {})}},
+                {"fix", "--multi", "batch.jsonl"}, kBadInput,
+                "batch.jsonl: holds 3 documents (JSON Lines); fix --multi takes one object"},
+        BadCase{"MultiWithoutScenarios", {{"multi.json", multiWith([](json &m) { m["scenarios"] = json::array(); })}},
+                {"fix", "--multi", "multi.json"}, kBadInput,
+                "multi.json: field \"scenarios\" must hold at least one scenario"},
+        BadCase{"MultiScenariosNotAnArray", {{"multi.json", multiWith([](json &m) { m["scenarios"] = 6; })}},
+                {"fix", "--multi", "multi.json"}, kBadInput, "multi.json: field \"scenarios\" must be an array"},
+        BadCase{"MultiBadFieldInAScenario",
+                {{"multi.json", multiWith([](json &m) { m["scenarios"][3]["sat2"]["positionMeters"] = {1, 2}; })},
+                 {"out.json", kPrevious}},
+                {"fix", "--multi", "multi.json", "-o", "out.json"}, kBadInput,
+                "multi.json: field \"scenarios[3].sat2.positionMeters\" must be an array of 3 numbers"},
+        BadCase{"MultiScenarioWithoutDeviations",
+                {{"multi.json", multiWith([](json &m) { m["scenarios"][1].erase("standardDeviations"); })}},
+                {"fix", "--multi", "multi.json"}, kBadInput,
+                "multi.json: field \"scenarios[1].standardDeviations\" is missing: the combined fix weights each "
+                "scenario by it"},
+        BadCase{"MultiZeroDeviation",
+                {{"multi.json", multiWith([](json &m) { m["scenarios"][0]["standardDeviations"]["dfoHertz"] = 0; })}},
+                {"fix", "--multi", "multi.json"}, kBadInput,
+                "multi.json: field \"scenarios[0].standardDeviations.dfoHertz\" must be positive for the combined fix"},
+        BadCase{"MultiGridOfAScenario",
+                {{"multi.json", multiWith([](json &m) {
+                      m["scenarios"][2]["grid"] = {{"latMinDegrees", 0}, {"latMaxDegrees", 40}, {"lonMinDegrees", 20},
+                                                   {"lonMaxDegrees", 70}};
+                  })}},
+                {"fix", "--multi", "multi.json"}, kBadInput,
+                "multi.json: field \"scenarios[2].grid\" is not allowed: the single fixes share the file's \"grid\""},
+        BadCase{"MultiMisspeltTopLevelField",
+                {{"multi.json", multiWith([](json &m) { m["emiter"] = m["emitter"]; m.erase("emitter"); })}},
+                {"fix", "--multi", "multi.json"}, kBadInput,
+                "multi.json: unknown field \"emiter\" (did you mean \"emitter\"?)"},
+        BadCase{"MultiBadGrid",
+                {{"multi.json", multiWith([](json &m) {
+                      m["grid"] = {{"latMinDegrees", 50}, {"latMaxDegrees", 10}, {"lonMinDegrees", 20},
+                                   {"lonMaxDegrees", 70}};
+                  })}},
+                {"fix", "--multi", "multi.json"}, kBadInput,
+                "multi.json: field \"grid.latMinDegrees\" must not exceed \"grid.latMaxDegrees\""},
         BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure, "missing.json: cannot be read"},
         BadCase{"OutputFolderMissing", {{"geometry.json", scenarioWith([](json &) {})}},
                 {"simulate", "geometry.json", "-o", "no/such/folder/out.json"}, kFailure,

@@ -36,6 +36,11 @@ LibraryScenario fromJson(const nlohmann::json &j) {
         const auto &a = j["searchArea"];
         s.area = {a.at("latMinDegrees"), a.at("latMaxDegrees"), a.at("lonMinDegrees"), a.at("lonMaxDegrees")};
     }
+    if (j.contains("grid")) {
+        const auto &g = j["grid"];
+        s.grid = FixGrid{{g.at("latMinDegrees"), g.at("latMaxDegrees"), g.at("lonMinDegrees"), g.at("lonMaxDegrees")},
+                         g.value("tdoaStepDegrees", 0.1), g.value("fdoaStepDegrees", 0.3)};
+    }
     const auto &m = j.at("measurements"), &c = j.at("carriers");
     s.dtoTarget = m.at("dtoTargetSeconds");
     s.dfoTarget = m.at("dfoTargetHertz");
@@ -64,6 +69,18 @@ FixResult libraryFix(const LibraryScenario &s) {
     TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dfoTarget,
                     s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &fix);
     return fix;
+}
+
+Measurement measurementOf(const LibraryScenario &s) {
+    return {s.sat1,     s.sat2,      s.station1, s.station2,  s.refSite, s.dtoTarget, s.dfoTarget, s.dtoRef,
+            s.dfoRef,   s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, s.sigmas.value_or(ErrorSigmas{})};
+}
+
+FixReport libraryReport(const LibraryScenario &s) {
+    const Measurement m = measurementOf(s);
+    FixReport report{};
+    TwoStar_FIX(&m, s.grid ? &*s.grid : nullptr, &report);
+    return report;
 }
 
 FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point) {

@@ -20,12 +20,17 @@ struct LibraryScenario {
     double dtoTarget, dfoTarget, dtoRef, dfoRef;
     double fUpTarget, fDownTarget, fUpRef, fDownRef;
     std::optional<ErrorSigmas> sigmas;  // from the file's standardDeviations
+    std::optional<FixGrid> grid;        // the file's grid
 };
 
 LibraryScenario fromJson(const nlohmann::json &scenario);
 LibraryScenario fromFile(const std::string &path);
 
 FixResult libraryFix(const LibraryScenario &s);
+// The scenario as TwoStar_FIX and TwoStar_MULTI take it; sigmas 0 without standardDeviations.
+Measurement measurementOf(const LibraryScenario &s);
+// TwoStar_FIX over the file's grid, or NULL (the standard grid) without one.
+FixReport libraryReport(const LibraryScenario &s);
 FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point);  // needs s.sigmas
 std::vector<LineRow> libraryTdoaRows(const LibraryScenario &s);
 std::vector<LineRow> libraryFdoaRows(const LibraryScenario &s);

@@ -77,6 +77,29 @@ void expectQuality(const json &actual, const FixQuality &expected) {
     EXPECT_EQ(actual.at("cep50Meters").get<double>(), expected.cep50);
 }
 
+// The file format's names of TwoStar_FIX's statuses, by value.
+const char *const kFixStatusNames[] = {"found", "noLine", "noSecondCrossing", "singular", "notConverged",
+                                       "invalidInput"};
+
+void expectResidual(const json &actual, double expected) {
+    if (std::isfinite(expected))
+        EXPECT_EQ(actual.get<double>(), expected);
+    else
+        EXPECT_TRUE(actual.is_null()) << actual;
+}
+
+// The "solutions" block of a fix report holds TwoStar_FIX's status, residuals and passes.
+void expectSolutionDetails(const json &actual, const FixReport &expected) {
+    for (const auto &[name, solution] : {std::pair{"primary", expected.primary}, std::pair{"secondary", expected.secondary}}) {
+        SCOPED_TRACE(name);
+        const json &a = actual.at(name);
+        EXPECT_EQ(a.at("status"), kFixStatusNames[solution.status]);
+        expectResidual(a.at("tdoaResidualMeters"), solution.tdoaResidual);
+        expectResidual(a.at("fdoaResidualHertz"), solution.fdoaResidual);
+        EXPECT_EQ(a.at("passes"), solution.passes);
+    }
+}
+
 // --- fix -------------------------------------------------------------------
 
 TEST(Fix, JsonHoldsTheLibrarysSolutionsAndTheirQuality) {
@@ -90,6 +113,7 @@ TEST(Fix, JsonHoldsTheLibrarysSolutionsAndTheirQuality) {
         const FixResult expected = libraryFix(s);
         expectSolution(result.at("primary"), expected.primary);
         expectSolution(result.at("secondary"), expected.secondary);
+        expectSolutionDetails(result.at("solutions"), libraryReport(s));
         // Noise-free simulated measurements: the primary is the emitter itself.
         EXPECT_LT(result.at("distanceFromEmitterMeters").at("primary").get<double>(), 1.0);
         if (!s.sigmas) {
@@ -121,9 +145,64 @@ TEST(Fix, TextReportShowsBothSolutions) {
         EXPECT_EQ(countOf(run.out, line), 1) << line << " in\n" << run.out;
     }
 
+    // Each solution's status closes its lines.
+    const FixReport report = libraryReport(s);
+    for (const FixSolution &solution : {report.primary, report.secondary}) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\n  status       found after %d passes; final residuals ", solution.passes);
+        EXPECT_GE(countOf(run.out, line), 1) << line << " in\n" << run.out;
+    }
+
     const ToolRun without = runTool(scratch.path(), {"fix", example("europe.json"), "--format", "text"});
     ASSERT_EQ(without.exitCode, 0) << without.err;
     EXPECT_EQ(countOf(without.out, "ellipse"), 0) << without.out;
+    EXPECT_EQ(countOf(without.out, "\nsecondary fix  none\n  status       no second crossing\n"), 1) << without.out;
+}
+
+TEST(Fix, GridOfTheScenarioIsFixedByTwoStarFix) {
+    // An emitter in Spain, west of the standard area's longitudes 0..150: found only through a grid.
+    Scratch scratch;
+    const ToolRun simulated =
+        runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--emitter", "-4.5,40.2,0", "-o", "west.json"});
+    ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+    const json west = json::parse(readFile(scratch / "west.json"));
+    const GeoPoint emitter = {-4.5, 40.2, 0};
+
+    struct Case {
+        const char *name;
+        json grid;  // null: none
+        bool findsTheEmitter;
+    };
+    const Case cases[] = {
+        {"standard grid", nullptr, false},
+        {"west of Greenwich", {{"latMinDegrees", 30}, {"latMaxDegrees", 55}, {"lonMinDegrees", -20}, {"lonMaxDegrees", 20}}, true},
+        {"written east of the antimeridian, finer steps",
+         {{"latMinDegrees", 35}, {"latMaxDegrees", 45}, {"lonMinDegrees", 350}, {"lonMaxDegrees", 365},
+          {"tdoaStepDegrees", 0.05}, {"fdoaStepDegrees", 0.1}}, true},
+        {"across the antimeridian, no emitter there",
+         {{"latMinDegrees", -60}, {"latMaxDegrees", 60}, {"lonMinDegrees", 170}, {"lonMaxDegrees", 200}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        json scenario = west;
+        if (!c.grid.is_null()) scenario["grid"] = c.grid;
+        writeFile(scratch / "scenario.json", scenario.dump());
+        const ToolRun run = runTool(scratch.path(), {"fix", "scenario.json"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const json result = json::parse(run.out);
+        const FixReport expected = libraryReport(fromJson(scenario));
+        expectSolution(result.at("primary"), expected.primary.point);
+        expectSolution(result.at("secondary"), expected.secondary.point);
+        expectSolutionDetails(result.at("solutions"), expected);
+        const json &distance = result.at("distanceFromEmitterMeters").at("primary");
+        if (c.findsTheEmitter) {
+            EXPECT_LT(distance.get<double>(), 1.0);
+            EXPECT_EQ(result.at("primary").at("lonDegrees").get<double>(), expected.primary.point.lon);
+            EXPECT_NEAR(expected.primary.point.lon, emitter.lon, 1e-6) << "longitudes come out in (-180, 180]";
+        } else {
+            EXPECT_TRUE(distance.is_null() || distance.get<double>() > 1e5) << distance;
+        }
+    }
 }
 
 // Where noisy fixes fall, in metres east and north of a point; on a sphere
