@@ -9,12 +9,18 @@
 //   fix GEOMETRY DTO_T DFO_T DTO_R DFO_R FUP_T FDOWN_T FUP_R FDOWN_R -> primary, then secondary
 //   quality GEOMETRY DTO_T DFO_T DTO_R DFO_R FUP_T FDOWN_T FUP_R FDOWN_R POINT(3) SIGMAS(4)
 //           -> the eight numbers of FixQuality in order, then its status
+//   fixover MEASUREMENT [GRID]       -> primary, then secondary: point(3), residuals(2), passes, status
+//   multi [GRID] MEASUREMENT...      -> the fields of MultiFix in order, then each fit's on a line
 //
-// GEOMETRY is sat1(6) sat2(6) station1(3) station2(3) refSite(3).
+// GEOMETRY is sat1(6) sat2(6) station1(3) station2(3) refSite(3); MEASUREMENT
+// is GEOMETRY, the eight numbers after it in the order of TwoStar_DTFO_DW and
+// SIGMAS(4); GRID is area(4) tdoaStep fdoaStep, without it the standard grid
+// (a null grid).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +32,8 @@ namespace {
 using namespace twostar::testing;
 
 constexpr int kGeometryValues = 21;
+constexpr std::size_t kMeasurementValues = kGeometryValues + 8 + 4;
+constexpr std::size_t kGridValues = 6;
 
 struct Arguments {
     std::vector<double> values;
@@ -53,6 +61,49 @@ void takeMeasurements(Scenario &s, Arguments &in) {
         *v = in.take();
 }
 
+Measurement measurement(Arguments &in) {
+    Scenario s = geometry(in);
+    takeMeasurements(s, in);
+    const ErrorSigmas sigmas = {in.take(), in.take(), in.take(), in.take()};
+    return measurementOf(s, sigmas);
+}
+
+FixGrid grid(Arguments &in) { return {in.area(), in.take(), in.take()}; }
+
+void printSolution(const FixSolution &s) {
+    std::printf("%.17g %.17g %.17g %.17g %.17g %d %d\n", s.point.lon, s.point.lat, s.point.height, s.tdoaResidual,
+                s.fdoaResidual, s.passes, s.status);
+}
+
+int runFixOver(Arguments &in) {
+    const Measurement m = measurement(in);
+    std::optional<FixGrid> g;
+    if (in.values.size() - in.next == kGridValues) g = grid(in);
+    FixReport report{};
+    TwoStar_FIX(&m, g ? &*g : nullptr, &report);
+    printSolution(report.primary);
+    printSolution(report.secondary);
+    return 0;
+}
+
+int runMulti(Arguments &in) {
+    std::optional<FixGrid> g;
+    if (in.values.size() % kMeasurementValues == kGridValues) g = grid(in);
+    std::vector<Measurement> ms;
+    while (in.next < in.values.size()) ms.push_back(measurement(in));
+    MultiFix f{};
+    std::vector<MeasurementFit> fits(ms.size());
+    TwoStar_MULTI(ms.data(), static_cast<int>(ms.size()), g ? &*g : nullptr, &f, fits.data());
+    std::printf("%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d %.17g %d %d %d %d\n",
+                f.position.lon, f.position.lat, f.position.height, f.semiMajor, f.semiMinor, f.orientation, f.cep50,
+                f.covarianceEast, f.covarianceNorth, f.covarianceEastNorth, f.cost, f.degreesOfFreedom, f.pValue,
+                f.outliers, f.candidates, f.iterations, f.status);
+    for (const MeasurementFit &fit : fits)
+        std::printf("%.17g %.17g %.17g %.17g %d\n", fit.tdoaResidual, fit.fdoaResidual, fit.tdoaNormalised,
+                    fit.fdoaNormalised, fit.outlier);
+    return 0;
+}
+
 void printRows(const Line &line) {
     std::printf("%d\n", line.count);
     for (const LineRow &row : line) std::printf("%.17g %.17g %.17g\n", row.lat, row.lonA, row.lonB);
@@ -60,7 +111,17 @@ void printRows(const Line &line) {
 
 void printPoint(const GeoPoint &p) { std::printf("%.17g %.17g %.17g\n", p.lon, p.lat, p.height); }
 
+int finish(int status, const Arguments &in) {
+    if (in.next != in.values.size()) {
+        std::fprintf(stderr, "%zu values left over\n", in.values.size() - in.next);
+        return 2;
+    }
+    return status;
+}
+
 int run(const char *mode, Arguments &in) {
+    if (std::strcmp(mode, "fixover") == 0) return finish(runFixOver(in), in);
+    if (std::strcmp(mode, "multi") == 0) return finish(runMulti(in), in);
     Scenario s = geometry(in);
     if (std::strcmp(mode, "measure") == 0) {
         Setup setup{s.sat1, s.sat2, s.station1, s.station2, s.refSite, in.point()};
@@ -102,18 +163,14 @@ int run(const char *mode, Arguments &in) {
         std::fprintf(stderr, "unknown mode %s\n", mode);
         return 2;
     }
-    if (in.next != in.values.size()) {
-        std::fprintf(stderr, "%zu values left over\n", in.values.size() - in.next);
-        return 2;
-    }
-    return 0;
+    return finish(0, in);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2 + kGeometryValues) {
-        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality NUMBERS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi NUMBERS...\n", argv[0]);
         return 2;
     }
     Arguments in;

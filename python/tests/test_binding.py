@@ -207,5 +207,117 @@ class QualityMatchesTheCInterface(unittest.TestCase):
             twostar.fix_quality(*EUROPE.geometry, *measurements_of(EUROPE), EUROPE.emitter, (100e-9, 0.01))
 
 
+def measurement_of(scenario, sigmas=twostar.ErrorSigmas(0.0, 0.0)):
+    return twostar.Measurement(*scenario.geometry, *measurements_of(scenario), sigmas)
+
+
+def expected_fix_solution(values):
+    *point, tdoa_residual, fdoa_residual, passes, status = values
+    return (expected_solution(point), tdoa_residual, fdoa_residual, int(passes), int(status))
+
+
+def grid_values(grid):
+    return () if grid is None else (tuple(grid.area), grid.tdoa_step, grid.fdoa_step)
+
+
+MEASUREMENT_ERRORS = twostar.ErrorSigmas(100e-9, 0.01)
+
+
+class FixOverMatchesTheCInterface(unittest.TestCase):
+
+    def test_solutions_equal_bit_for_bit(self):
+        Status = twostar.FixStatus
+        around_europe = twostar.FixGrid(SearchArea(40, 50, 15, 25), 0.05, 0.2)
+        cases = [
+            ("standard grid", measurement_of(EUROPE), None, (Status.FOUND, Status.NO_SECOND_CROSSING)),
+            ("standard grid given", measurement_of(TWO_CROSSINGS, MEASUREMENT_ERRORS), twostar.STANDARD_GRID,
+             (Status.FOUND, Status.FOUND)),
+            ("no line", measurement_of(IMPOSSIBLE), None, (Status.NO_LINE, Status.NO_LINE)),
+            ("finer grid", measurement_of(EUROPE, MEASUREMENT_ERRORS), around_europe,
+             (Status.FOUND, Status.NO_SECOND_CROSSING)),
+            ("written past 360", measurement_of(EUROPE), twostar.FixGrid(SearchArea(40, 50, 355, 385)),
+             (Status.FOUND, Status.NO_SECOND_CROSSING)),
+            ("step not positive", measurement_of(EUROPE), around_europe._replace(tdoa_step=0.0),
+             (Status.INVALID_INPUT, Status.INVALID_INPUT)),
+        ]
+        for name, measurement, grid, statuses in cases:
+            with self.subTest(name):
+                report = twostar.fix_over(measurement, grid)
+                expected = oracle("fixover", *measurement[:5], *measurement[5:13], tuple(measurement.sigmas),
+                                  *grid_values(grid))
+                self.assertEqual(tuple(map(tuple, report)), tuple(map(expected_fix_solution, expected)))
+                self.assertEqual((report.primary.status, report.secondary.status), statuses)
+                for solution in report:
+                    self.assertIsInstance(solution.status, Status)
+                    self.assertEqual(solution.point is None, solution.status not in (Status.FOUND, Status.NOT_CONVERGED))
+        # Over the standard grid, the points are those of the fixed-area fix.
+        report = twostar.fix_over(measurement_of(TWO_CROSSINGS))
+        self.assertEqual((report.primary.point, report.secondary.point),
+                         tuple(twostar.fix(*TWO_CROSSINGS.geometry, *measurements_of(TWO_CROSSINGS))))
+        self.assertAlmostEqual(twostar.fix_over(cases[4][1], cases[4][2]).primary.point.lon, EUROPE.emitter.lon,
+                               delta=1e-6, msg="longitudes come out in (-180, 180]")
+
+    def test_bad_records_are_refused(self):
+        with self.assertRaisesRegex(TypeError, "measurement.sigmas needs 4 numbers, got 2"):
+            twostar.fix_over(measurement_of(EUROPE, (100e-9, 0.01)))
+        with self.assertRaisesRegex(TypeError, "grid needs 3 values"):
+            twostar.fix_over(measurement_of(EUROPE), (SearchArea(40, 50, 15, 25), 0.1))
+        with self.assertRaisesRegex(TypeError, "grid.area needs 4 numbers, got 3"):
+            twostar.fix_over(measurement_of(EUROPE), ((40, 50, 15), 0.1, 0.3))
+
+
+# The European emitter seen with the satellites drifting differently each time.
+DRIFTS = [((0.4, -0.9, 2.6), (-0.7, 0.6, -1.8)), ((0.9, 0.3, -2.2), (0.5, -1.1, 1.4)),
+          ((-0.3, 0.8, 1.9), (0.6, 0.4, -2.5)), ((0.2, -0.5, -2.9), (-0.4, 0.9, 2.1))]
+DRIFTING = [Scenario(geostationary(10.0, v1), geostationary(12.5, v2), *EUROPE.geometry[2:], EUROPE.emitter)
+            for v1, v2 in DRIFTS]
+
+
+def expected_multi(lines):
+    (*position, semi_major, semi_minor, orientation, cep50, cov_e, cov_n, cov_en, cost, dof, p_value,
+     outliers, candidates, iterations, status), *fits = lines
+    return (expected_solution(position), semi_major, semi_minor, orientation, cep50, cov_e, cov_n, cov_en, cost,
+            int(dof), p_value, int(outliers), int(candidates), int(iterations), int(status),
+            tuple((t, f, tn, fn, bool(o)) for t, f, tn, fn, o in fits))
+
+
+class FixManyMatchesTheCInterface(unittest.TestCase):
+
+    def test_combined_fix_equals_bit_for_bit(self):
+        Status = twostar.MultiStatus
+        consistent = [measurement_of(s, MEASUREMENT_ERRORS) for s in DRIFTING]
+        # Ten standard deviations of the target's time difference off in the third.
+        off = consistent[2]._replace(dto_target=consistent[2].dto_target + 10 * MEASUREMENT_ERRORS.time_difference)
+        with_outlier = consistent[:2] + [off] + consistent[3:]
+        cases = [
+            ("consistent", consistent, None, Status.OK),
+            ("own grid", consistent, twostar.FixGrid(SearchArea(30, 60, 0, 40), 0.2, 0.5), Status.OK),
+            ("outlier", with_outlier, None, Status.OK),
+            ("sigmas unknown", [measurement_of(s) for s in DRIFTING], None, Status.INVALID_INPUT),
+        ]
+        for name, measurements, grid, status in cases:
+            with self.subTest(name):
+                result = twostar.fix_many(measurements, grid)
+                values = [v for m in measurements for v in (*m[:5], *m[5:13], tuple(m.sigmas))]
+                expected = expected_multi(oracle("multi", *grid_values(grid), *values))
+                self.assertEqual(tuple(result[:-1]), expected[:-1])
+                self.assertEqual(tuple(map(tuple, result.fits)), expected[-1])
+                self.assertIs(result.status, status)
+                self.assertEqual(len(result.fits), len(measurements))
+                self.assertEqual(result.position is None, status is not Status.OK)
+        outlier = twostar.fix_many(with_outlier)
+        self.assertEqual([fit.outlier for fit in outlier.fits].index(True), 2, outlier.fits)
+
+    def test_no_measurement_is_invalid_input(self):
+        result = twostar.fix_many([])
+        self.assertIs(result.status, twostar.MultiStatus.INVALID_INPUT)
+        self.assertEqual((result.position, result.fits), (None, ()))
+
+    def test_bad_records_are_refused(self):
+        good = measurement_of(EUROPE, MEASUREMENT_ERRORS)
+        with self.assertRaisesRegex(TypeError, r"measurements\[1\].station2 needs 3 numbers, got 2"):
+            twostar.fix_many([good, good._replace(station2=good.station2[:2])])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -23,6 +23,8 @@ from . import _native
 __all__ = [
     "SatState", "GeoPoint", "SearchArea", "Row", "Fix", "ErrorSigmas", "FixQuality", "QualityStatus",
     "trace_time_difference_line", "trace_frequency_difference_line", "fix", "fix_quality", "load_library",
+    "Measurement", "FixGrid", "STANDARD_GRID", "FixStatus", "FixSolution", "FixReport", "fix_over",
+    "MultiStatus", "MeasurementFit", "MultiFix", "fix_many",
 ]
 
 
@@ -112,6 +114,133 @@ class FixQuality(NamedTuple):
     orientation: float
     cep50: float
     status: QualityStatus
+
+
+class Measurement(NamedTuple):
+    """Everything one fix is computed from.
+
+    The records as for fix(); the time differences in seconds, the frequency
+    differences and carriers in hertz; sigmas: the ErrorSigmas of this
+    measurement, all 0 when unknown (fix_many needs both measurement sigmas
+    positive).
+    """
+    sat1: SatState
+    sat2: SatState
+    station1: GeoPoint
+    station2: GeoPoint
+    ref_site: GeoPoint
+    dto_target: float
+    dfo_target: float
+    dto_ref: float
+    dfo_ref: float
+    f_up_target: float
+    f_down_target: float
+    f_up_ref: float
+    f_down_ref: float
+    sigmas: ErrorSigmas = ErrorSigmas(0.0, 0.0)
+
+
+class FixGrid(NamedTuple):
+    """Where and how finely the two lines of a fix are traced.
+
+    area: SearchArea, latitudes within -90..90; any longitudes with
+    lon_min < lon_max <= lon_min + 360, so an area across the antimeridian is
+    e.g. 170..200. tdoa_step, fdoa_step: degrees, the rows and cells of the
+    time- and the frequency-difference line; each line at most 1e8 cells.
+    """
+    area: SearchArea
+    tdoa_step: float = 0.1
+    fdoa_step: float = 0.3
+
+
+STANDARD_GRID = FixGrid(SearchArea(-60.0, 60.0, 0.0, 150.0), 0.1, 0.3)  # the grid of fix()
+
+
+class FixStatus(enum.IntEnum):
+    """What became of one solution of fix_over."""
+    FOUND = 0               # the point solves both equations
+    NO_LINE = 1             # a line has no row in the area
+    NO_SECOND_CROSSING = 2  # secondary only: the lines come no closer than 1.2 degrees away from the primary
+    SINGULAR = 3            # the refinement met a singular system or left the finite numbers
+    NOT_CONVERGED = 4       # the point is given, but its final residuals exceed the tolerance
+    INVALID_INPUT = 5       # a grid refused, or a sigma of a measured difference negative or not finite
+
+
+class FixSolution(NamedTuple):
+    """One solution of fix_over.
+
+    point: GeoPoint, longitude in (-180, 180], or None unless status is FOUND
+    or NOT_CONVERGED; tdoa_residual: m, fdoa_residual: Hz, the final residuals
+    (inf without a point); passes: refinement passes until the point settled
+    to a micrometre (at most 20); status: a FixStatus.
+    """
+    point: Optional[GeoPoint]
+    tdoa_residual: float
+    fdoa_residual: float
+    passes: int
+    status: FixStatus
+
+
+class FixReport(NamedTuple):
+    """The primary and secondary solution of fix_over."""
+    primary: FixSolution
+    secondary: FixSolution
+
+
+class MultiStatus(enum.IntEnum):
+    """What became of the combined fix of fix_many."""
+    OK = 0
+    INVALID_INPUT = 1   # no measurement, a sigma of a measured difference not positive or not finite, a grid refused
+    NO_CANDIDATE = 2    # no single-measurement fix gave a starting point
+    SINGULAR = 3        # the measurements do not determine a position
+    NOT_CONVERGED = 4   # the solve did not settle; the last position and its ellipse are given
+
+
+class MeasurementFit(NamedTuple):
+    """How one measurement fits the combined position.
+
+    tdoa_residual: m, fdoa_residual: Hz, at the position; tdoa_normalised,
+    fdoa_normalised: the pair whitened by its covariance (uncorrelated, unit
+    variance); outlier: True where either exceeds 3 in magnitude.
+    """
+    tdoa_residual: float
+    fdoa_residual: float
+    tdoa_normalised: float
+    fdoa_normalised: float
+    outlier: bool
+
+
+class MultiFix(NamedTuple):
+    """The combined position of fix_many.
+
+    position: GeoPoint at height 0, longitude in (-180, 180], or None unless
+    status is OK or NOT_CONVERGED; semi_major, semi_minor (m), orientation
+    (degrees clockwise from north, 0..180) and cep50 (m): the 1-sigma error
+    ellipse as in FixQuality; covariance_east, covariance_north,
+    covariance_east_north: m^2, the position's covariance on the local
+    horizontal; cost: the sum of the squared normalised residuals;
+    degrees_of_freedom: 2 * count - 2; p_value: the chance that consistent
+    measurements give a cost at least this large; outliers: how many
+    measurements are flagged; candidates: starting points solved from;
+    iterations: of the solve kept; status: a MultiStatus; fits: one
+    MeasurementFit per measurement, in input order.
+    """
+    position: Optional[GeoPoint]
+    semi_major: float
+    semi_minor: float
+    orientation: float
+    cep50: float
+    covariance_east: float
+    covariance_north: float
+    covariance_east_north: float
+    cost: float
+    degrees_of_freedom: int
+    p_value: float
+    outliers: int
+    candidates: int
+    iterations: int
+    status: MultiStatus
+    fits: tuple
 
 
 _loaded: Optional[tuple] = None  # (library, path) once loaded
@@ -274,3 +403,72 @@ def fix_quality(sat1, sat2, station1, station2, ref_site,
                            ctypes.byref(at), ctypes.byref(errors), ctypes.byref(result))
     values = [getattr(result, name) for name, _ in _native.FixQuality._fields_]
     return FixQuality(*values[:-1], QualityStatus(values[-1]))
+
+
+def _measurement(values, what: str):
+    if len(values) != len(Measurement._fields) and len(values) != len(Measurement._fields) - 1:
+        raise TypeError("%s needs %d or %d values, got %d" % (
+            what, len(Measurement._fields) - 1, len(Measurement._fields), len(values)))
+    m = Measurement(*values)
+    sats = [_record(_native.SatState, sat, "%s.%s" % (what, name)) for sat, name in ((m.sat1, "sat1"), (m.sat2, "sat2"))]
+    sites = [_record(_native.GeoPoint, site, "%s.%s" % (what, name))
+             for site, name in ((m.station1, "station1"), (m.station2, "station2"), (m.ref_site, "ref_site"))]
+    return _native.Measurement(*sats, *sites, m.dto_target, m.dfo_target, m.dto_ref, m.dfo_ref,
+                               m.f_up_target, m.f_down_target, m.f_up_ref, m.f_down_ref,
+                               _record(_native.ErrorSigmas, m.sigmas, "%s.sigmas" % what))
+
+
+def _grid(grid):
+    # None passes a null pointer: the library's own standard grid.
+    if grid is None:
+        return None
+    if len(grid) != len(FixGrid._fields):
+        raise TypeError("grid needs %d values (area, tdoa_step, fdoa_step), got %d" % (len(FixGrid._fields), len(grid)))
+    area, tdoa_step, fdoa_step = grid
+    return ctypes.byref(_native.FixGrid(_record(_native.SearchArea, area, "grid.area"), tdoa_step, fdoa_step))
+
+
+def _fix_solution(s) -> FixSolution:
+    return FixSolution(_solution(s.point), s.tdoaResidual, s.fdoaResidual, s.passes, FixStatus(s.status))
+
+
+def fix_over(measurement, grid=None) -> FixReport:
+    """The fix of fix() over a grid of your choosing, with a status for each solution.
+
+    measurement: a Measurement (or a sequence of its values; sigmas may be left
+    out); grid: a FixGrid, or None for STANDARD_GRID, with which the points are
+    exactly those of fix(). The final residuals are those of the position the
+    refinement ended at; a solution is NOT_CONVERGED when one exceeds 1/100 of
+    its standard deviation as measurement.sigmas gives it, or, where that is 0,
+    the model's rounding.
+
+    Returns FixReport(primary, secondary) of FixSolution.
+    """
+    record = _measurement(measurement, "measurement")
+    report = _native.FixReport()
+    _library().TwoStar_FIX(ctypes.byref(record), _grid(grid), ctypes.byref(report))
+    return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
+
+
+def fix_many(measurements, grid=None) -> MultiFix:
+    """One position from several measurements of one emitter.
+
+    Every measurement (a Measurement, both sigmas of the measured differences
+    positive) is first fixed alone over grid (a FixGrid, None for
+    STANDARD_GRID); from each solution found, a weighted Gauss-Newton solve
+    over all residuals moves the position on the ellipsoid, and the start
+    with the smallest cost is kept.
+
+    Returns a MultiFix, its fits in the order of measurements.
+    """
+    records = [_measurement(m, "measurements[%d]" % i) for i, m in enumerate(measurements)]
+    array = (_native.Measurement * len(records))(*records)
+    fits = (_native.MeasurementFit * len(records))()
+    result = _native.MultiFix()
+    _library().TwoStar_MULTI(array, len(records), _grid(grid), ctypes.byref(result), fits)
+    position = (result.position.lon, result.position.lat, result.position.height)
+    has_position = result.status in (MultiStatus.OK, MultiStatus.NOT_CONVERGED)
+    values = [getattr(result, name) for name, _ in _native.MultiFix._fields_[1:-1]]
+    return MultiFix(GeoPoint(*position) if has_position else None, *values, MultiStatus(result.status),
+                    tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised, f.fdoaNormalised,
+                                         bool(f.outlier)) for f in fits))

@@ -49,6 +49,40 @@ class FixQuality(ctypes.Structure):
                [("status", ctypes.c_int)]
 
 
+class Measurement(ctypes.Structure):
+    _fields_ = [("sat1", SatState), ("sat2", SatState), ("station1", GeoPoint), ("station2", GeoPoint),
+                ("refSite", GeoPoint)] + \
+               [(name, _double) for name in ("dtoTarget", "dfoTarget", "dtoRef", "dfoRef",
+                                             "fUpTarget", "fDownTarget", "fUpRef", "fDownRef")] + \
+               [("sigmas", ErrorSigmas)]
+
+
+class FixGrid(ctypes.Structure):
+    _fields_ = [("area", SearchArea), ("tdoaStep", _double), ("fdoaStep", _double)]
+
+
+class FixSolution(ctypes.Structure):
+    _fields_ = [("point", GeoPoint), ("tdoaResidual", _double), ("fdoaResidual", _double),
+                ("passes", ctypes.c_int), ("status", ctypes.c_int)]
+
+
+class FixReport(ctypes.Structure):
+    _fields_ = [("primary", FixSolution), ("secondary", FixSolution)]
+
+
+class MeasurementFit(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("tdoaResidual", "fdoaResidual", "tdoaNormalised", "fdoaNormalised")] + \
+               [("outlier", ctypes.c_int)]
+
+
+class MultiFix(ctypes.Structure):
+    _fields_ = [("position", GeoPoint)] + \
+               [(name, _double) for name in ("semiMajor", "semiMinor", "orientation", "cep50", "covarianceEast",
+                                             "covarianceNorth", "covarianceEastNorth", "cost")] + \
+               [("degreesOfFreedom", ctypes.c_int), ("pValue", _double)] + \
+               [(name, ctypes.c_int) for name in ("outliers", "candidates", "iterations", "status")]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
@@ -64,6 +98,9 @@ _SIGNATURES = {
     "freeBuff": [RowArray],
     "TwoStar_DTFO_DW": _GEOMETRY + [_double] * 8 + [ctypes.POINTER(FixResult)],
     "TwoStar_ERR": _SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
+    "TwoStar_FIX": [ctypes.POINTER(Measurement), ctypes.POINTER(FixGrid), ctypes.POINTER(FixReport)],
+    "TwoStar_MULTI": [ctypes.POINTER(Measurement), ctypes.c_int, ctypes.POINTER(FixGrid), ctypes.POINTER(MultiFix),
+                      ctypes.POINTER(MeasurementFit)],
 }
 
 
