@@ -7,8 +7,6 @@ namespace twostar::cli {
 
 namespace {
 
-std::string quoted(const std::string &name) { return "\"" + name + "\""; }
-
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -39,6 +37,8 @@ std::optional<std::string> closest(std::string_view unknown, const std::vector<s
 }
 
 }  // namespace
+
+std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 
 bool isObjectOrReport(const Json &value, const std::string &path, Problems &problems) {
     if (value.is_object()) return true;

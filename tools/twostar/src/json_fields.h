@@ -57,6 +57,9 @@ private:
     std::vector<std::string> known_;
 };
 
+// A field's name as messages show it: in double quotes.
+std::string quoted(const std::string &name);
+
 // "must be an object" and the like for a value that is not an object at all.
 bool isObjectOrReport(const Json &value, const std::string &path, Problems &problems);
 

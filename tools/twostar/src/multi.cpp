@@ -8,8 +8,6 @@ namespace twostar::cli {
 
 namespace {
 
-std::string quoted(const std::string &name) { return "\"" + name + "\""; }
-
 // TwoStar_MULTI weights every residual by its standard deviation: each
 // scenario needs positive ones, and the grid is the one of the whole file.
 void requireCombinable(const Json &document, const Scenario &scenario, const std::string &path, Problems &problems) {

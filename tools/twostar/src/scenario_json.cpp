@@ -9,8 +9,6 @@ namespace twostar::cli {
 
 namespace {
 
-std::string quoted(const std::string &name) { return "\"" + name + "\""; }
-
 // The shortest text that reads back as the value: "90", "14250.5".
 std::string plain(double value) {
     char text[32];
