@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lines/lines.h"
 #include "reference/literal.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
@@ -165,6 +166,38 @@ TEST(Exactness, FixesOnStandardAndRandomScenarios) {
     for (const Scenario &s : {wideCrossing(), shallowCrossing(), mirrorSolution(), noCrossing()}) expectSameFix(s);
     RandomScenarios random(42);
     for (int i = 0; i < 8; ++i) expectSameFix(random.next());
+}
+
+// Grids of any step, and areas past the antimeridian, as a fix over any grid
+// traces them: the fast sweep against the literal one with the same step.
+TEST(Exactness, LinesOnRandomGrids) {
+    RandomScenarios random(2027);
+    for (int i = 0; i < 60; ++i) {
+        const Scenario s = random.next();
+        const double step = std::exp(random.uniform(std::log(0.02), std::log(1.0)));
+        // Some ten thousand cells at most, so that the literal sweep stays quick.
+        const double height = step * random.uniform(1, 100), width = step * random.uniform(1, 100);
+        const double latMin = s.emitter.lat - random.uniform(0, height);
+        const double lonMin = s.emitter.lon - random.uniform(0, width) + (random.chance(0.3) ? 360 : 0);
+        const SearchArea area = {latMin, latMin + height, lonMin, lonMin + width};
+        const Residuals rho = residualsOf(s);
+        const auto plain = [&](const auto &residual) {
+            return literal::traceLine(area, step,
+                                      [&](double lon, double lat) { return residual(geoToEcef({lon, lat, 0})); });
+        };
+        const auto same = [](const std::vector<LineRow> &a, const std::vector<LineRow> &b) {
+            if (a.size() != b.size()) return false;
+            for (std::size_t r = 0; r < a.size(); ++r)
+                if (!sameBits(a[r].lat, b[r].lat) || !sameBits(a[r].lonA, b[r].lonA) ||
+                    !sameBits(a[r].lonB, b[r].lonB))
+                    return false;
+            return true;
+        };
+        const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
+        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), plain(rho.tdoa))) << where;
+        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), plain(rho.fdoa))) << where;
+        if (HasFailure()) return;
+    }
 }
 
 // A reference site on a grid node, with equal target and reference

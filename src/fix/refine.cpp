@@ -40,8 +40,8 @@ Refinement refine(const TdoaResidual &tdoa, const FdoaResidual &fdoa, const GeoP
                                  x.y - (g0 * m[3] + g1 * m[4] + g2 * m[5]),
                                  x.z - (g0 * m[6] + g1 * m[7] + g2 * m[8])};
         // Not a number counts as a move: such a point never settles.
-        if (!(std::fabs(next.x - x.x) <= kSettledStep && std::fabs(next.y - x.y) <= kSettledStep &&
-              std::fabs(next.z - x.z) <= kSettledStep))
+        if (!(std::fabs(next.x - x.x) <= kSettledMove && std::fabs(next.y - x.y) <= kSettledMove &&
+              std::fabs(next.z - x.z) <= kSettledMove))
             lastMove = pass + 1;
         x = next;
     }

@@ -12,12 +12,12 @@ namespace twostar {
 inline constexpr int kRefinePasses = 20;
 // A pass that moves the position by no more than this in every coordinate
 // leaves it where it is, but for the rounding its last digits keep moving by.
-inline constexpr double kSettledStep = 1e-6;  // metres
+inline constexpr double kSettledMove = 1e-6;  // metres
 
 // Where the passes of one refinement left the position.
 struct Refinement {
     EcefVector position;  // metres, after the last pass made
-    int passes;           // the last pass that moved position by more than kSettledStep; 0 if none did
+    int passes;           // the last pass that moved position by more than kSettledMove; 0 if none did
     bool singular;        // a pass met a singular normal matrix and the passes stopped there
 };
 

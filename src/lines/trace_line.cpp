@@ -82,9 +82,12 @@ public:
                                 kTinyResidual)),
           root_(lo_ - rhoLo_ / perDegree_),
           // Beyond this from the root the line is surely beyond certain_; the
-          // root's rounding and the line's are covered many times over.
+          // rounding of the root, of the line and of these bounds is covered
+          // many times over.
           clearance_(certain_ / std::fabs(perDegree_) * (1 + 1e-9) +
-                     1e-12 * (std::fabs(lo_) + std::fabs(cell.hi) + (cell.hi - lo_))) {}
+                     1e-12 * (std::fabs(lo_) + std::fabs(cell.hi) + (cell.hi - lo_))),
+          before_(root_ - clearance_),
+          beyond_(root_ + clearance_) {}
 
     // The straight line through the cell's end residuals at lon, where it is
     // sure of the sign; else 0.
@@ -94,12 +97,13 @@ public:
     }
 
     // Where interpolated is sure of the sign by the distance to the line's
-    // root alone: +1 beyond the root (the sign of the cell's end), -1 before
-    // it (the sign of its start), 0 where that does not decide.
-    int side(double lon) const { return lon - root_ > clearance_ ? 1 : root_ - lon > clearance_ ? -1 : 0; }
+    // root alone: before the root it has the sign of the cell's start, beyond
+    // it that of the cell's end.
+    bool before(double lon) const { return lon < before_; }
+    bool beyond(double lon) const { return lon > beyond_; }
 
 private:
-    double lo_, perDegree_, rhoLo_, certain_, root_, clearance_;
+    double lo_, perDegree_, rhoLo_, certain_, root_, clearance_, before_, beyond_;
 };
 
 // Bisects a cell whose end residuals have opposite signs and returns the
@@ -112,10 +116,13 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
     double lo = cell.start.lon, hi = cell.hi, mid = lo, rhoLo = cell.rhoLo;
     for (int pass = 0; pass < kBisections; ++pass) {
         mid = (hi + lo) * 0.5;
-        // The residuals at lo keep the sign of the cell's start: only the side matters.
-        if (const int side = estimate ? estimate->side(mid) : 0; side != 0) {
-            (side > 0 ? hi : lo) = mid;
-            continue;
+        // Where the line's root alone decides: the residuals at lo keep the
+        // sign of the cell's start, so only the side of the midpoint matters.
+        if (estimate) {
+            const bool before = estimate->before(mid), beyond = estimate->beyond(mid);
+            lo = before ? mid : lo;
+            hi = beyond ? mid : hi;
+            if (before || beyond) continue;
         }
         double rhoMid = 0;
         if (estimate) {
