@@ -1,5 +1,6 @@
 /* The public header compiles as strict C, and a C program calls the exports. */
 #include <stddef.h>
+#include <string.h>
 
 #include "twostar.h"
 
@@ -34,5 +35,23 @@ int main(void) {
 
     TwoStar_DTFO_DW(NULL, &sat, &site, &site, &site, NULL, 0, 0, 0, 0, 1, 1, 1, 1, &fix);
     failures += !noSolution(&fix.primary) || !noSolution(&fix.secondary);
+
+    {
+        /* The standard grid's initializer is plain C; a grid with no rows is refused. */
+        const FixGrid standard = TWOSTAR_STANDARD_GRID;
+        FixGrid empty = standard;
+        Measurement m;
+        FixReport report;
+        MultiFix combined;
+        empty.area.latMin = 70;
+        failures += standard.tdoaStep != 0.1 || standard.area.lonMax != 150;
+        memset(&m, 0, sizeof m);
+        m.sat1 = sat;
+        m.sat2 = sat;
+        TwoStar_FIX(&m, &empty, &report);
+        failures += report.primary.status != TWOSTAR_FIX_INVALID_INPUT || !noSolution(&report.primary.point);
+        TwoStar_MULTI(&m, 0, NULL, &combined, NULL);
+        failures += combined.status != TWOSTAR_MULTI_INVALID_INPUT || !noSolution(&combined.position);
+    }
     return failures != 0;
 }
