@@ -130,6 +130,7 @@ void writeMultiSeeds(const std::filesystem::path &multi) {
     standardGrid.nullArgument = twostar::fuzz::kMultiGrid;
     write(multi / "one-standard-grid", standardGrid);
     write(multi / "two-drifting", multiInput(driftingPass({0, 3}, kMeasurementErrors), aroundDrift));
+    write(multi / "three-drifting", multiInput(driftingPass({0, 1.5, 3}, kMeasurementErrors), aroundDrift));
     write(multi / "four-drifting", multiInput(fourHours, aroundDrift));
     write(multi / "four-drifting-relative", multiInput(fourHours, aroundDrift, true));
     write(multi / "four-ephemeris-errors",
