@@ -1,12 +1,14 @@
-// The byte layout the fuzz targets read and the seed generator writes: a
-// choice byte, a null-argument byte, then every field of Records as a tag
-// byte and eight value bytes. Missing bytes read as zero.
+// The byte layouts the fuzz targets read and the seed generator writes: a
+// choice byte, a null-argument byte, then every field of Records (or of
+// MultiInput's records) as a tag byte and eight value bytes. Missing bytes
+// read as zero.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -59,38 +61,114 @@ struct Input {
     Records records{};
 };
 
+// One field: a special tag selects a special value, any other tag the eight
+// value bytes as they are.
+inline double decodeField(const std::uint8_t *field) {
+    if ((field[0] & 0xF0) == kSpecialTag) return kSpecialValues[field[0] & 0x0F];
+    double value;
+    std::memcpy(&value, field + 1, sizeof value);
+    return value;
+}
+
+inline void encodeField(double value, std::uint8_t *field) {
+    field[0] = 0;
+    std::memcpy(field + 1, &value, sizeof value);
+}
+
+// The bytes of a record of doubles, field after field.
+template <class Record>
+inline constexpr std::size_t kRecordBytes = sizeof(Record) / sizeof(double) * kFieldBytes;
+
+template <class Record>
+Record decodeRecord(const std::uint8_t *bytes) {
+    static_assert(sizeof(Record) % sizeof(double) == 0, "a record of doubles only");
+    double fields[sizeof(Record) / sizeof(double)];
+    for (std::size_t i = 0; i < std::size(fields); ++i) fields[i] = decodeField(bytes + i * kFieldBytes);
+    Record record;
+    std::memcpy(&record, fields, sizeof record);
+    return record;
+}
+
+template <class Record>
+void encodeRecord(const Record &record, std::uint8_t *bytes) {
+    double fields[sizeof(Record) / sizeof(double)];
+    std::memcpy(fields, &record, sizeof record);
+    for (std::size_t i = 0; i < std::size(fields); ++i) encodeField(fields[i], bytes + i * kFieldBytes);
+}
+
 inline Input decode(const std::uint8_t *data, std::size_t size) {
     std::uint8_t bytes[kInputBytes] = {};
     std::memcpy(bytes, data, size < kInputBytes ? size : kInputBytes);
-    Input input;
-    input.choice = bytes[0];
-    input.nullArgument = bytes[1];
-    double fields[kFieldCount];
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const std::uint8_t *field = bytes + 2 + i * kFieldBytes;
-        if ((field[0] & 0xF0) == kSpecialTag)
-            fields[i] = kSpecialValues[field[0] & 0x0F];
-        else
-            std::memcpy(&fields[i], field + 1, sizeof(double));
-    }
-    std::memcpy(&input.records, fields, sizeof fields);
-    return input;
+    return {bytes[0], bytes[1], decodeRecord<Records>(bytes + 2)};
 }
 
 inline std::vector<std::uint8_t> encode(const Input &input) {
     std::vector<std::uint8_t> bytes(kInputBytes, 0);
     bytes[0] = input.choice;
     bytes[1] = input.nullArgument;
-    double fields[kFieldCount];
-    std::memcpy(fields, &input.records, sizeof fields);
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-        std::memcpy(&bytes[2 + i * kFieldBytes + 1], &fields[i], sizeof(double));
+    encodeRecord(input.records, &bytes[2]);
+    return bytes;
+}
+
+// TwoStar_MULTI's input: a choice byte, a null-argument byte, the grid, then
+// for each measurement a mode byte and its fields. The choice and the modes
+// are read by the multi target (multi_fuzzer.cpp).
+inline constexpr std::size_t kMaxMeasurements = 4;
+
+struct MultiInput {
+    std::uint8_t choice = 0;
+    std::uint8_t nullArgument = 0;
+    FixGrid grid{};
+    std::array<std::uint8_t, kMaxMeasurements> modes{};
+    std::array<Measurement, kMaxMeasurements> measurements{};
+};
+
+inline constexpr std::size_t kMeasurementBytes = 1 + kRecordBytes<Measurement>;
+inline constexpr std::size_t kMultiInputBytes = 2 + kRecordBytes<FixGrid> + kMaxMeasurements * kMeasurementBytes;
+
+// The choice byte: the count less one in the low two bits, unless
+// kMultiInvalidCount is set; the grid as given when both kMultiGridAsGiven
+// bits are set, else a small grid around the given one's centre.
+inline constexpr std::uint8_t kMultiCountBits = 0x03;
+inline constexpr std::uint8_t kMultiInvalidCount = 0x04;
+inline constexpr std::uint8_t kMultiGridAsGiven = 0x18;
+// A mode byte: kMultiRelative makes a measurement after the first the first
+// one plus its fields.
+inline constexpr std::uint8_t kMultiRelative = 0x01;
+// The pointer arguments of TwoStar_MULTI, as null-argument values.
+enum MultiArgument : std::uint8_t { kMultiMeasurements, kMultiGrid, kMultiFix, kMultiFits, kMultiNoNull = 0xFF };
+
+inline MultiInput decodeMulti(const std::uint8_t *data, std::size_t size) {
+    std::uint8_t bytes[kMultiInputBytes] = {};
+    std::memcpy(bytes, data, size < kMultiInputBytes ? size : kMultiInputBytes);
+    MultiInput input;
+    input.choice = bytes[0];
+    input.nullArgument = bytes[1];
+    input.grid = decodeRecord<FixGrid>(bytes + 2);
+    const std::uint8_t *measurement = bytes + 2 + kRecordBytes<FixGrid>;
+    for (std::size_t i = 0; i < kMaxMeasurements; ++i, measurement += kMeasurementBytes) {
+        input.modes[i] = measurement[0];
+        input.measurements[i] = decodeRecord<Measurement>(measurement + 1);
+    }
+    return input;
+}
+
+inline std::vector<std::uint8_t> encodeMulti(const MultiInput &input) {
+    std::vector<std::uint8_t> bytes(kMultiInputBytes, 0);
+    bytes[0] = input.choice;
+    bytes[1] = input.nullArgument;
+    encodeRecord(input.grid, &bytes[2]);
+    std::uint8_t *measurement = &bytes[2 + kRecordBytes<FixGrid>];
+    for (std::size_t i = 0; i < kMaxMeasurements; ++i, measurement += kMeasurementBytes) {
+        measurement[0] = input.modes[i];
+        encodeRecord(input.measurements[i], measurement + 1);
+    }
     return bytes;
 }
 
 // The argument passed as null, or nullptr for the others.
-template <class T>
-T *unlessNull(const Input &input, int argument, T *pointer) {
+template <class AnyInput, class T>
+T *unlessNull(const AnyInput &input, int argument, T *pointer) {
     return input.nullArgument == argument ? nullptr : pointer;
 }
 

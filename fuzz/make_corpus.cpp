@@ -1,22 +1,27 @@
 // Writes the seed corpus of the fuzz targets: realistic geostationary
 // scenarios, some of them degenerate, with areas around their emitters and,
-// for the quality, the emitter or the fix as the point.
+// for the quality, the emitter or the fix as the point; for the combined fix,
+// measurements of drifting satellites over small grids.
 // Usage: twostar_make_corpus <corpus directory>   (fuzz/corpus in the tree)
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "support/drift.h"
 #include "support/standard_scenarios.h"
 
 namespace {
 
 using namespace twostar::testing;
 using twostar::fuzz::Input;
+using twostar::fuzz::MultiInput;
 using twostar::fuzz::Records;
 
 constexpr std::uint8_t kNoNullArgument = 0xFF;
@@ -69,10 +74,107 @@ Records recordsOf(const Scenario &s, const SearchArea &area, const GeoPoint &poi
 
 SearchArea around(const GeoPoint &p) { return {p.lat - 1, p.lat + 1, p.lon - 3, p.lon + 3}; }
 
-void write(const std::filesystem::path &file, const Input &input) {
-    const std::vector<std::uint8_t> bytes = twostar::fuzz::encode(input);
+void write(const std::filesystem::path &file, const std::vector<std::uint8_t> &bytes) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+void write(const std::filesystem::path &file, const Input &input) { write(file, twostar::fuzz::encode(input)); }
+
+void write(const std::filesystem::path &file, const MultiInput &input) {
+    write(file, twostar::fuzz::encodeMulti(input));
+}
+
+// The combined fix of up to four measurements over a grid; the first one
+// absolute, the others relative to it where asked.
+MultiInput multiInput(const std::vector<Measurement> &ms, const FixGrid &grid, bool relative = false,
+                      std::uint8_t choice = 0) {
+    MultiInput input;
+    input.choice = static_cast<std::uint8_t>(choice | (ms.size() - 1));
+    input.nullArgument = twostar::fuzz::kMultiNoNull;
+    input.grid = grid;
+    constexpr std::size_t kFields = sizeof(Measurement) / sizeof(double);
+    double first[kFields];
+    std::memcpy(first, &ms[0], sizeof first);
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        input.measurements[i] = ms[i];
+        if (i == 0 || !relative) continue;
+        input.modes[i] = twostar::fuzz::kMultiRelative;
+        double fields[kFields];
+        std::memcpy(fields, &ms[i], sizeof fields);
+        for (std::size_t k = 0; k < kFields; ++k) fields[k] -= first[k];
+        std::memcpy(&input.measurements[i], fields, sizeof fields);
+    }
+    return input;
+}
+
+std::vector<Measurement> driftingPass(std::initializer_list<double> hours, const ErrorSigmas &sigmas) {
+    const DriftingPass pass;
+    std::vector<Measurement> ms;
+    for (double h : hours) ms.push_back(measurementOf(pass.at(h), sigmas));
+    return ms;
+}
+
+// Seeds of the combined fix: grids small enough for the fuzzer's own, except
+// where the grid is given as it is.
+void writeMultiSeeds(const std::filesystem::path &multi) {
+    using twostar::fuzz::kMultiGridAsGiven;
+    const Measurement wide = measurementOf(wideCrossing(), kMeasurementErrors);
+    const FixGrid aroundWide = {around(wideCrossing().emitter), 0.2, 0.5};
+    // The emitter and, at first, the second crossing of the drifting pass.
+    const FixGrid aroundDrift = {{-16, 24, 36, 50}, 0.3, 0.6};
+    const std::vector<Measurement> fourHours = driftingPass({0, 2, 4, 6}, kMeasurementErrors);
+
+    write(multi / "one", multiInput({wide}, aroundWide));
+    MultiInput standardGrid = multiInput({wide}, aroundWide);
+    standardGrid.nullArgument = twostar::fuzz::kMultiGrid;
+    write(multi / "one-standard-grid", standardGrid);
+    write(multi / "two-drifting", multiInput(driftingPass({0, 3}, kMeasurementErrors), aroundDrift));
+    write(multi / "three-drifting", multiInput(driftingPass({0, 1.5, 3}, kMeasurementErrors), aroundDrift));
+    write(multi / "four-drifting", multiInput(fourHours, aroundDrift));
+    write(multi / "four-drifting-relative", multiInput(fourHours, aroundDrift, true));
+    write(multi / "four-ephemeris-errors",
+          multiInput(driftingPass({0, 2, 4, 6}, kEphemerisErrors), aroundDrift));
+    std::vector<Measurement> outlier = fourHours;
+    outlier[2].dtoTarget += 20 * kMeasurementErrors.timeDifference;
+    write(multi / "four-one-outlier", multiInput(outlier, aroundDrift));
+    // Zero offsets: four copies of one measurement.
+    write(multi / "four-copies", multiInput({wide, wide, wide, wide}, aroundWide, true));
+    // Both crossings of the mirror scenario, in a grid taller than the fuzzer's own.
+    const Measurement mirror = measurementOf(mirrorSolution(), kMeasurementErrors);
+    write(multi / "two-mirror", multiInput({mirror, mirror}, {{-35, 35, 16, 26}, 0.5, 0.5},
+                                                                     false, kMultiGridAsGiven));
+    Setup across;  // satellites either side of 180
+    across.sat1 = geostationary(178.5, {0.4, -0.9, 2.6});
+    across.sat2 = geostationary(181.5, {-0.7, 0.6, -1.8});
+    across.station1 = {178.4, -18.1, 50};
+    across.station2 = {177.4, -17.8, 30};
+    across.refSite = {-171.8, -13.8, 5};
+    across.emitter = {185.0, -21.0, 0};
+    write(multi / "antimeridian", multiInput(
+                                      {measurementOf(makeScenario(across), kMeasurementErrors)},
+                                      {{-26, -16, 175, 195}, 0.2, 0.5}, false, kMultiGridAsGiven));
+
+    // Degenerate: no single fix, no start that solves, refusals.
+    write(multi / "no-crossing", multiInput(
+                                     {measurementOf(noCrossing(), kMeasurementErrors)}, aroundWide));
+    const Measurement resting = measurementOf(atRest(), kMeasurementErrors);
+    write(multi / "two-at-rest", multiInput({resting, resting}, aroundWide));
+    Measurement notANumber = wide;
+    notANumber.sat1.x = std::numeric_limits<double>::quiet_NaN();
+    write(multi / "two-not-a-number", multiInput({wide, notANumber}, aroundWide));
+    Measurement unweighted = wide;
+    unweighted.sigmas = {0, 0, 0, 0};
+    write(multi / "two-unweighted", multiInput({wide, unweighted}, aroundWide));
+    write(multi / "count-zero", multiInput({wide}, aroundWide, false,
+                                                                        twostar::fuzz::kMultiInvalidCount));
+    for (const auto &[name, argument] : {std::pair{"null-measurements", twostar::fuzz::kMultiMeasurements},
+                                         std::pair{"null-fix", twostar::fuzz::kMultiFix},
+                                         std::pair{"null-fits", twostar::fuzz::kMultiFits}}) {
+        MultiInput input = multiInput(driftingPass({0, 3}, kMeasurementErrors), aroundDrift);
+        input.nullArgument = argument;
+        write(multi / name, input);
+    }
 }
 
 }  // namespace
@@ -85,7 +187,8 @@ int main(int argc, char **argv) {
     const std::filesystem::path lines = std::filesystem::path(argv[1]) / "line";
     const std::filesystem::path fix = std::filesystem::path(argv[1]) / "fix";
     const std::filesystem::path quality = std::filesystem::path(argv[1]) / "quality";
-    for (const auto &directory : {lines, fix, quality}) std::filesystem::create_directories(directory);
+    const std::filesystem::path multi = std::filesystem::path(argv[1]) / "multi";
+    for (const auto &directory : {lines, fix, quality, multi}) std::filesystem::create_directories(directory);
 
     for (const Named &n : scenarios()) {
         const Scenario &s = n.scenario;
@@ -122,5 +225,7 @@ int main(int argc, char **argv) {
     // More rows than the row collection reserves.
     write(lines / "pcx-at-rest-many-rows",
           {kFrequencyLine, kNoNullArgument, recordsOf(atRest(), {-180, 180, 20, 21}, base.emitter)});
+
+    writeMultiSeeds(multi);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "fix/coarse.h"
+#include "fix/multi.h"
 #include "lines/lines.h"
 #include "twostar.h"
 
@@ -137,6 +138,114 @@ inline const char *qualityViolation(const FixQuality &q) {
           q.cep50 <= q.semiMajor * kCepOverMajorCircular * (1 + 1e-9)))
         return "a CEP50 that does not fit the ellipse";
     return nullptr;
+}
+
+// True when TwoStar_MULTI must refuse a measurement's sigmas: those of the
+// measured differences must weight it, those of the satellites may be 0.
+inline bool invalidMultiSigmas(const ErrorSigmas &s) {
+    for (double sigma : {s.timeDifference, s.frequencyDifference})
+        if (!(std::isfinite(sigma) && sigma > 0)) return true;
+    for (double sigma : {s.satPosition, s.satVelocity})
+        if (!(std::isfinite(sigma) && sigma >= 0)) return true;
+    return false;
+}
+
+// Relative rounding allowed where a result is checked against its parts:
+// sums of a few terms and an eigen decomposition of 2x2.
+inline constexpr double kMultiRounding = 1e-9;
+
+inline bool isUnresolvedFit(const MeasurementFit &f) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    return f.tdoaResidual == inf && f.fdoaResidual == inf && f.tdoaNormalised == inf && f.fdoaNormalised == inf &&
+           f.outlier == 0;
+}
+
+// The fits of a position: finite, flagged exactly where a normalised residual
+// passes the limit, and adding up to the cost.
+inline const char *positionFitsViolation(const MultiFix &f, int count, const MeasurementFit *fits) {
+    double cost = 0;
+    int outliers = 0;
+    for (int i = 0; i < count; ++i) {
+        const MeasurementFit &fit = fits[i];
+        for (double field : {fit.tdoaResidual, fit.fdoaResidual, fit.tdoaNormalised, fit.fdoaNormalised})
+            if (!std::isfinite(field)) return "a fit of a position that is not finite";
+        const bool beyond =
+            std::fabs(fit.tdoaNormalised) > kOutlierLimit || std::fabs(fit.fdoaNormalised) > kOutlierLimit;
+        if (fit.outlier != (beyond ? 1 : 0)) return "an outlier flag that does not follow the residuals";
+        outliers += fit.outlier;
+        cost += fit.tdoaNormalised * fit.tdoaNormalised + fit.fdoaNormalised * fit.fdoaNormalised;
+    }
+    if (f.outliers != outliers) return "an outlier count other than the flagged fits";
+    if (!(std::fabs(f.cost - cost) <= kMultiRounding * cost)) return "a cost other than the fits' squares";
+    return nullptr;
+}
+
+// A MultiFix with a position (OK or NOT_CONVERGED).
+inline const char *multiPositionViolation(const MultiFix &f, int count, const MeasurementFit *fits) {
+    if (isNoSolution(f.position)) return "a combined position, yet 999";
+    if (const char *v = solutionViolation(f.position)) return v;
+    if (f.position.height != 0) return "a combined position off the ellipsoid";
+    for (double field : {f.semiMajor, f.semiMinor, f.orientation, f.cep50, f.covarianceEast, f.covarianceNorth,
+                         f.covarianceEastNorth, f.cost})
+        if (!std::isfinite(field)) return "a combined position with a magnitude that is not finite";
+    if (!(0 <= f.orientation && f.orientation < 180)) return "an orientation outside [0, 180)";
+    if (!(0 <= f.semiMinor && f.semiMinor <= f.semiMajor)) return "semi-axes out of order";
+    if (!(f.cep50 >= f.semiMajor * kCepOverMajorAlone * (1 - kMultiRounding) &&
+          f.cep50 <= f.semiMajor * kCepOverMajorCircular * (1 + kMultiRounding)))
+        return "a CEP50 that does not fit the ellipse";
+    const double varE = f.covarianceEast, varN = f.covarianceNorth, trace = varE + varN;
+    if (!(varE >= 0 && varN >= 0)) return "a negative variance";
+    if (!(std::fabs(f.covarianceEastNorth) <= std::sqrt(varE) * std::sqrt(varN) * (1 + kMultiRounding)))
+        return "a covariance beyond the variances";
+    // The squared semi-axes are the covariance's eigenvalues.
+    const double major2 = f.semiMajor * f.semiMajor, minor2 = f.semiMinor * f.semiMinor;
+    if (!(std::fabs(major2 + minor2 - trace) <= kMultiRounding * trace))
+        return "semi-axes that miss the variances' sum";
+    if (!(major2 >= std::fmax(varE, varN) * (1 - kMultiRounding) &&
+          minor2 <= std::fmin(varE, varN) + kMultiRounding * trace))
+        return "semi-axes that do not bracket the variances";
+    if (!(f.cost >= 0)) return "a negative cost";
+    if (f.degreesOfFreedom != 2 * count - 2) return "degrees of freedom other than 2 count - 2";
+    if (!(0 <= f.pValue && f.pValue <= 1)) return "a p-value outside [0, 1]";
+    if (f.degreesOfFreedom == 0 && f.pValue != 1) return "a p-value other than 1 without degrees of freedom";
+    if (!(1 <= f.candidates && f.candidates <= 2 * count)) return "candidates outside 1 .. 2 count";
+    if (!(0 <= f.iterations && f.iterations <= kMultiIterations)) return "iterations outside 0 .. 50";
+    if (!(0 <= f.outliers && f.outliers <= count)) return "an outlier count outside 0 .. count";
+    return fits ? positionFitsViolation(f, count, fits) : nullptr;
+}
+
+// A MultiFix without a position: every field at its documented no-position value.
+inline const char *multiNoPositionViolation(const MultiFix &f, int count, const MeasurementFit *fits) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (!isNoSolution(f.position)) return "no combined position, yet not 999";
+    for (double field : {f.semiMajor, f.semiMinor, f.cep50, f.covarianceEast, f.covarianceNorth, f.cost})
+        if (field != inf) return "no combined position, yet a finite magnitude";
+    if (f.orientation != 0 || f.covarianceEastNorth != 0 || f.pValue != 0)
+        return "no combined position, yet a value other than 0";
+    if (f.degreesOfFreedom != 0 || f.outliers != 0 || f.iterations != 0)
+        return "no combined position, yet a count other than 0";
+    if (f.status == TWOSTAR_MULTI_SINGULAR ? !(1 <= f.candidates && f.candidates <= 2 * count) : f.candidates != 0)
+        return "candidates that do not fit the status";
+    for (int i = 0; fits && i < count; ++i)
+        if (!isUnresolvedFit(fits[i])) return "no combined position, yet a fit";
+    return nullptr;
+}
+
+// A MultiFix and the fits TwoStar_MULTI wrote for count measurements (fits
+// null when none were asked for or count < 1).
+inline const char *multiFixViolation(const MultiFix &f, int count, const MeasurementFit *fits) {
+    switch (f.status) {
+        case TWOSTAR_MULTI_OK:
+        case TWOSTAR_MULTI_NOT_CONVERGED:
+            if (count < 1) return "a combined position from fewer than one measurement";
+            return multiPositionViolation(f, count, fits);
+        case TWOSTAR_MULTI_INVALID_INPUT:
+        case TWOSTAR_MULTI_NO_CANDIDATE:
+        case TWOSTAR_MULTI_SINGULAR:
+            return multiNoPositionViolation(f, count, fits);
+        default:
+            return "an unknown combined status";
+    }
 }
 
 }  // namespace twostar::testing
