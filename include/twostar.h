@@ -371,8 +371,9 @@ typedef struct MeasurementFit {
 #define TWOSTAR_MULTI_INVALID_INPUT 1  /* a null pointer, count < 1, a
                                           standard deviation of a measured
                                           difference not positive or not
-                                          finite, or a grid TwoStar_FIX
-                                          refuses */
+                                          finite, one of a satellite's state
+                                          negative or not finite, or a grid
+                                          TwoStar_FIX refuses */
 #define TWOSTAR_MULTI_NO_CANDIDATE 2   /* no single-measurement fix gave a
                                           starting point */
 #define TWOSTAR_MULTI_SINGULAR 3       /* the measurements do not determine
@@ -389,7 +390,8 @@ typedef struct MultiFix {
                                NOT_CONVERGED */
     double semiMajor;       /* m: 1-sigma error ellipse on the local */
     double semiMinor;       /*    horizontal, as in FixQuality */
-    double orientation;     /* degrees clockwise from north, 0..180 */
+    double orientation;     /* degrees clockwise from north,
+                               0 <= orientation < 180 */
     double cep50;           /* m */
     double covarianceEast;      /* m^2: the position covariance, east */
     double covarianceNorth;     /* m^2, north */
