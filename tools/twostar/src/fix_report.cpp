@@ -29,11 +29,7 @@ const char *statusName(int status) {
     return "unknown";
 }
 
-struct FixStatusName {
-    const char *json, *text;
-};
-
-FixStatusName fixStatusName(int status) {
+StatusName fixStatusName(int status) {
     switch (status) {
         case TWOSTAR_FIX_FOUND: return {"found", "found"};
         case TWOSTAR_FIX_NO_LINE: return {"noLine", "no line: a line has no row in the grid's area"};

@@ -32,4 +32,9 @@ std::string format(const char *pattern, double a, double b = 0);
 // JSON has no infinity: a value the library could not give is null, its status says why.
 Json finiteOrNull(double value);
 
+// A library status as a JSON string and in words.
+struct StatusName {
+    const char *json, *text;
+};
+
 }  // namespace twostar::cli

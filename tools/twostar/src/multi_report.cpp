@@ -10,11 +10,7 @@ namespace twostar::cli {
 
 namespace {
 
-struct MultiStatusName {
-    const char *json, *text;
-};
-
-MultiStatusName multiStatusName(int status) {
+StatusName multiStatusName(int status) {
     switch (status) {
         case TWOSTAR_MULTI_OK: return {"ok", "ok"};
         case TWOSTAR_MULTI_INVALID_INPUT: return {"invalidInput", "invalid input"};
