@@ -12,6 +12,7 @@
 #include "fix/tolerance.h"
 #include "lines/lines.h"
 #include "models/models.h"
+#include "quality/assess.h"
 
 namespace twostar {
 
@@ -37,8 +38,6 @@ bool tracableStep(const SearchArea &area, double step) {
                                      std::fabs(area.lonMax)});
     return largest + step > largest && cellsPerLine(area, step) <= kMaxCellsPerLine;
 }
-
-bool validSigma(double sigma) { return std::isfinite(sigma) && sigma >= 0; }
 
 bool finitePoint(const GeoPoint &p) {
     return std::isfinite(p.lon) && std::isfinite(p.lat) && std::isfinite(p.height);
@@ -91,7 +90,8 @@ bool tracableGrid(const FixGrid &grid) {
 }
 
 FixReport locate(const Measurement &m, const FixGrid &grid) {
-    if (!tracableGrid(grid) || !validSigma(m.sigmas.timeDifference) || !validSigma(m.sigmas.frequencyDifference))
+    if (!tracableGrid(grid) || !validDeviation(m.sigmas.timeDifference) ||
+        !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
     const Geometry geometry = makeGeometry(m.sat1, m.sat2, m.station1, m.station2, m.refSite);
     const TdoaResidual tdoa(geometry, m.dtoTarget, m.dtoRef);

@@ -125,7 +125,6 @@ double distance(const GeoPoint &a, const GeoPoint &b) {
 }
 
 bool finiteAndPositive(double sigma) { return std::isfinite(sigma) && sigma > 0; }
-bool finiteAndNotNegative(double sigma) { return std::isfinite(sigma) && sigma >= 0; }
 
 int degreesOfFreedom(std::size_t count) { return 2 * static_cast<int>(count) - 2; }
 
@@ -168,7 +167,7 @@ WeightedMeasurement weighted(const Measurement &m) {
 
 bool weightable(const ErrorSigmas &s) {
     return finiteAndPositive(s.timeDifference) && finiteAndPositive(s.frequencyDifference) &&
-           finiteAndNotNegative(s.satPosition) && finiteAndNotNegative(s.satVelocity);
+           validDeviation(s.satPosition) && validDeviation(s.satVelocity);
 }
 
 MeasurementFit fitAt(const WeightedMeasurement &m, const GeoPoint &point) {

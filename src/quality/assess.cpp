@@ -37,7 +37,7 @@ struct Row2 {
 
 bool isValid(const ErrorSigmas &s) {
     for (double sigma : {s.timeDifference, s.frequencyDifference, s.satPosition, s.satVelocity})
-        if (!(sigma >= 0) || !std::isfinite(sigma)) return false;
+        if (!validDeviation(sigma)) return false;
     return true;
 }
 

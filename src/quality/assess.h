@@ -1,6 +1,8 @@
 // The quality of a solution: residuals, crossing angle, error ellipse, CEP50.
 #pragma once
 
+#include <cmath>
+
 #include "models/models.h"
 #include "quality/ellipse.h"
 #include "quality/sensitivity.h"
@@ -11,6 +13,9 @@ namespace twostar {
 // Sine of the crossing angle below which the rounding of the gradients, not
 // the geometry, decides it: the lines count as parallel.
 inline constexpr double kParallelSine = 1e-12;
+
+// A standard deviation as ErrorSigmas holds one: finite and not negative.
+inline bool validDeviation(double sigma) { return std::isfinite(sigma) && sigma >= 0; }
 
 // The four measurements of one fix: seconds and the carriers' unit.
 struct Measurements {
