@@ -1,11 +1,10 @@
 // A fix over any grid, with a status for each solution.
 #pragma once
 
+#include "lines/lines.h"
 #include "twostar.h"
 
 namespace twostar {
-
-inline constexpr FixGrid kStandardGrid = TWOSTAR_STANDARD_GRID;
 
 // Whether a grid can be traced: finite positive steps, an area in range and
 // not too many cells.
