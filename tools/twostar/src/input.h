@@ -6,32 +6,37 @@
 #include <vector>
 
 #include "json_fields.h"
+#include "line_reader.h"
 #include "scenario.h"
 #include "scenario_json.h"
 
 namespace twostar::cli {
 
+// The first lines of an input, read far enough to tell its kind: JSON Lines
+// when its first line with text is a complete JSON value and another line
+// with text follows; otherwise one document, however laid out.
+struct InputStart {
+    bool jsonLines = false;
+    std::vector<TextLine> lines;  // read so far, blank ones too
+};
+InputStart startInput(LineReader &reader);
+
 struct Document {
     std::string where;  // the prefix of its messages: "file" or "file:line"
+    int line = 1;       // of the document's first line
     Json json;
 };
+
+// The one document of an input that is not JSON Lines: the lines of start
+// and the rest of reader. Throws BadInput when it is not JSON.
+Document readDocument(InputStart start, LineReader &reader);
 
 struct Input {
     bool jsonLines = false;
     std::vector<Document> documents;
 };
 
-// The name standard input goes by in messages.
-inline constexpr const char *kStdinName = "stdin";
-
-// How messages name the input at path.
-inline std::string displayName(const std::string &path) { return path == "-" ? kStdinName : path; }
-
-// Input is JSON Lines when its first non-blank line is a complete JSON value
-// and more lines follow; otherwise it is one document, however laid out.
-Input parseInput(const std::string &text, const std::string &name);
-
-// Reads path ("-" for standard input); throws IoFailure or BadInput.
+// Reads path ("-" for standard input) whole; throws IoFailure or BadInput.
 Input readInput(const std::string &path);
 
 // The scenarios of all documents, in order. Warnings go to standard error;

@@ -46,19 +46,45 @@ std::vector<std::string> Scratch::files() const {
     return names;
 }
 
-ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args, const std::string &input,
-            const std::string &environment) {
-    const auto in = folder / ".stdin", out = folder / ".stdout", err = folder / ".stderr";
-    writeFile(in, input);
-    std::string command = "cd " + shellQuoted(folder) + " && " + environment + " " + shellQuoted(TWOSTAR_EXECUTABLE);
+namespace {
+
+std::string toolCommand(const std::vector<std::string> &args) {
+    std::string command = shellQuoted(TWOSTAR_EXECUTABLE);
     for (const std::string &a : args) command += " " + shellQuoted(a);
-    command += " < " + shellQuoted(in) + " > " + shellQuoted(out) + " 2> " + shellQuoted(err);
-    const int status = std::system(command.c_str());
+    return command;
+}
+
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                const std::optional<std::string> &input, const std::string &environment) {
+    const auto in = folder / ".stdin", out = folder / ".stdout", err = folder / ".stderr";
+    if (input) writeFile(in, *input);
+    std::string command = "cd " + shellQuoted(folder) + " && " + environment + " " + toolCommand(args);
+    command += (input ? " < " + shellQuoted(in) : std::string(" <&-")) + " > " + shellQuoted(out) + " 2> " +
+               shellQuoted(err);
     ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = exitCodeOf(std::system(command.c_str()));
     run.out = readFile(out);
     run.err = readFile(err);
     for (const auto &f : {in, out, err}) std::filesystem::remove(f);
+    return run;
+}
+
+ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                      const std::string &stdinFile) {
+    const auto out = folder / ".terminal";
+    std::string inner = toolCommand(args);
+    if (!stdinFile.empty()) inner += " < " + shellQuoted(stdinFile);
+    // -e: script exits with the command's code; -q: without its own messages.
+    const std::string command = "cd " + shellQuoted(folder) + " && script -qec " + shellQuoted(inner) +
+                                " /dev/null < /dev/null > " + shellQuoted(out);
+    ToolRun run;
+    run.exitCode = exitCodeOf(std::system(command.c_str()));
+    run.out = readFile(out);
+    std::filesystem::remove(out);
     return run;
 }
 

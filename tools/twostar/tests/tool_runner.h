@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,17 @@ private:
     std::filesystem::path path_;
 };
 
-// twostar with args, run in folder, standard input from input; environment
-// is put before the command ("NAME=value ...").
+// twostar with args, run in folder, standard input from input (nothing:
+// standard input closed); environment is put before the command
+// ("NAME=value ...").
 ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
-            const std::string &input = "", const std::string &environment = "");
+                const std::optional<std::string> &input = "", const std::string &environment = "");
+
+// twostar with args on a terminal of its own (script(1)): out holds what the
+// terminal showed, standard output and standard error together. stdinFile,
+// when given, is redirected to standard input.
+ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                      const std::string &stdinFile = "");
 
 std::filesystem::path example(const std::string &name);
 
