@@ -29,7 +29,7 @@ Document parseDocument(const std::string &name, const std::string &where, const 
                        std::vector<std::string> &errors) {
     ParsedJson parsed = parseJson(text, firstLine);
     for (const JsonProblem &p : parsed.problems) errors.push_back(name + ":" + std::to_string(p.line) + ": " + p.message);
-    return {where, firstLine, parsed.value ? std::move(*parsed.value) : Json()};
+    return {where, parsed.value ? std::move(*parsed.value) : Json()};
 }
 
 }  // namespace
@@ -66,8 +66,7 @@ Input readInput(const std::string &path) {
     LineReader reader(path);
     InputStart start = startInput(reader);
     Input input;
-    input.jsonLines = start.jsonLines;
-    if (!input.jsonLines) {
+    if (!start.jsonLines) {
         input.documents.push_back(readDocument(std::move(start), reader));
         return input;
     }

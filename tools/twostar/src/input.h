@@ -23,7 +23,6 @@ InputStart startInput(LineReader &reader);
 
 struct Document {
     std::string where;  // the prefix of its messages: "file" or "file:line"
-    int line = 1;       // of the document's first line
     Json json;
 };
 
@@ -32,8 +31,7 @@ struct Document {
 Document readDocument(InputStart start, LineReader &reader);
 
 struct Input {
-    bool jsonLines = false;
-    std::vector<Document> documents;
+    std::vector<Document> documents;  // more than one: JSON Lines
 };
 
 // Reads path ("-" for standard input) whole; throws IoFailure or BadInput.

@@ -26,6 +26,13 @@ const char *const kExitCodes =
     "Exit codes: 0 success; 1 the environment refused (unreadable input, unwritable output); 2 bad input "
     "(arguments or scenario; for a batch, any bad record); 3 the fix ran but found no primary solution.";
 
+// "twostar fix: unknown option "--frob" (twostar fix --help lists what it takes)"
+std::string unknownText(const std::string &command, const std::string &arg) {
+    const bool option = arg.size() > 1 && arg[0] == '-';
+    return command + (option ? ": unknown option \"" : ": unexpected argument \"") + arg + "\" (" + command +
+           " --help lists what it takes)";
+}
+
 // CLI11 says "A subcommand is required" for a misspelt one and "The following
 // argument was not expected" for an unknown option; these name them and
 // where to look. Empty for other errors.
@@ -36,18 +43,15 @@ std::string unknownArgumentMessage(const CLI::App &app, const CLI::ParseError &e
         for (const CLI::App *command : app.get_subcommands({}))
             names += (names.empty() ? "" : ", ") + command->get_name();
         if (left.empty()) return "twostar: give a subcommand: " + names + " (twostar --help)";
+        if (left.front().size() > 1 && left.front()[0] == '-') return unknownText("twostar", left.front());
         return "twostar: unknown subcommand \"" + left.front() + "\"; the subcommands are " + names;
     }
     if (!dynamic_cast<const CLI::ExtrasError *>(&e)) return "";
     const CLI::App *command = &app;
     for (const CLI::App *sub : app.get_subcommands()) command = sub;
-    const std::string prefix = command == &app ? "twostar" : "twostar " + command->get_name();
+    const std::string name = command == &app ? "twostar" : "twostar " + command->get_name();
     std::string message;
-    for (const std::string &arg : command->remaining()) {
-        message += message.empty() ? "" : "\n";
-        message += prefix + (arg.size() > 1 && arg[0] == '-' ? ": unknown option \"" : ": unexpected argument \"") +
-                   arg + "\" (" + prefix + " --help lists what it takes)";
-    }
+    for (const std::string &arg : command->remaining()) message += (message.empty() ? "" : "\n") + unknownText(name, arg);
     return message;
 }
 

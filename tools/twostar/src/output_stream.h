@@ -8,8 +8,9 @@
 namespace twostar::cli {
 
 // Writes into a temporary file beside path, renamed into place by commit();
-// destroyed without commit(), it removes the temporary. "-" writes to
-// standard output as it goes. Throws IoFailure with the system's reason.
+// destroyed without commit(), it removes the temporary. "-", and a path that
+// is a device or a pipe, are written as it goes. Throws IoFailure with the
+// system's reason.
 class OutputStream {
 public:
     explicit OutputStream(const std::string &path);
@@ -24,7 +25,8 @@ private:
     void flush();
     [[noreturn]] void fail(int error);
 
-    std::string path_, temporary_;  // temporary_ empty for standard output
+    std::string path_;
+    std::string target_, temporary_;  // the file renamed over, and the temporary; empty when written in place
     int fd_;
     std::string buffer_;
 };

@@ -2,6 +2,11 @@
 // error record for each bad record while the run goes on, the summary and
 // exit code at the end, and the progress shown on a terminal.
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -200,6 +205,32 @@ TEST(Batch, ProgressOnATerminal) {
     EXPECT_EQ(countOf(piped.out, "\r8 records, "), 1) << piped.out;
     EXPECT_EQ(countOf(piped.out, "left"), 0) << piped.out;
     EXPECT_EQ(linesOf(readFile(scratch / "out.jsonl")).size(), 8u);
+}
+
+TEST(StreamedOutput, GoesToTheFileBehindALinkAndIntoAPipeInPlace) {
+    Scratch scratch;
+    std::filesystem::create_symlink("real.jsonl", scratch / "link.jsonl");
+    const ToolRun linked = runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--count", "2", "-o",
+                                                    "link.jsonl"});
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link.jsonl"));
+    EXPECT_EQ(linesOf(readFile(scratch / "real.jsonl")).size(), 2u);
+
+    // A pipe, like a device (-o /dev/null), is written in place: a file renamed over it would replace it.
+    const std::filesystem::path pipe = scratch / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = readFile(pipe); });  // its open waits for the tool's
+    const ToolRun run = runTool(scratch.path(), {"fix", example("batch.jsonl"), "-o", "pipe"});
+    if (!std::filesystem::is_fifo(pipe)) {
+        reader.detach();  // waits on the pipe that was replaced, for ever
+        FAIL() << "the pipe was replaced";
+    }
+    // Should the tool not have opened the pipe, this ends the reader's wait.
+    if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    reader.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesOf(piped).size(), 8u);
 }
 
 }  // namespace
