@@ -3,9 +3,9 @@
 #include <set>
 
 #include "json_reader.h"
-#include "scenario_json.h"
 #include "ordered_pipeline.h"
 #include "progress.h"
+#include "scenario_json.h"
 
 namespace twostar::cli {
 

@@ -15,6 +15,12 @@ constexpr std::size_t kMostErrorsShown = 20;
 // A line that is a JSON value on its own; one with a bad key or number is one too.
 bool isCompleteValue(const TextLine &line) { return !parseJson(line.text, line.number).syntaxError; }
 
+// A line that is a JSON object on its own, as a record of JSON Lines is.
+bool isCompleteObject(const TextLine &line) {
+    const std::size_t first = line.text.find_first_not_of(" \t");
+    return first != std::string::npos && line.text[first] == '{' && isCompleteValue(line);
+}
+
 void throwIfAny(const std::vector<std::string> &errors) {
     if (errors.empty()) return;
     std::string message;
@@ -36,17 +42,18 @@ Document parseDocument(const std::string &name, const std::string &where, const 
 
 InputStart startInput(LineReader &reader) {
     InputStart start;
-    bool firstSeen = false;
+    std::optional<bool> firstComplete;
     while (auto line = reader.next()) {
         start.lines.push_back(std::move(*line));
         const TextLine &last = start.lines.back();
         if (isBlank(last.text)) continue;
-        if (firstSeen) {
-            start.jsonLines = true;
-            break;
+        if (!firstComplete) {
+            firstComplete = isCompleteValue(last);
+            continue;
         }
-        firstSeen = true;
-        if (!isCompleteValue(last)) break;
+        // A broken first record does not make the rest one document.
+        start.jsonLines = *firstComplete || isCompleteObject(last);
+        break;
     }
     return start;
 }

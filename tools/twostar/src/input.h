@@ -13,8 +13,9 @@
 namespace twostar::cli {
 
 // The first lines of an input, read far enough to tell its kind: JSON Lines
-// when its first line with text is a complete JSON value and another line
-// with text follows; otherwise one document, however laid out.
+// when another line with text follows its first one, and either of the two
+// is a JSON value on its own (the second an object); otherwise one
+// document, however laid out.
 struct InputStart {
     bool jsonLines = false;
     std::vector<TextLine> lines;  // read so far, blank ones too

@@ -18,19 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
-int countOf(const std::string &text, const std::string &part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 TEST(Batch, ResultsMatchOneByOneRunsInInputOrder) {
     Scratch scratch;
     const ToolRun batch = runTool(scratch.path(), {"fix", example("batch.jsonl")});
@@ -144,6 +131,21 @@ TEST(Batch, BadRecordsGiveErrorRecordsAndTheRunGoesOn) {
         EXPECT_EQ(countOf(run.err, message), 1) << message << " in\n" << run.err;
     EXPECT_EQ(countOf(run.err, "\nbatch.jsonl: 6 records: 2 fixed, 1 without a primary solution, 3 with errors\n"), 1)
         << run.err;
+}
+
+TEST(Batch, ABrokenFirstLineIsOneBadRecord) {
+    // Not the start of one document laid out over many lines: the next line is a scenario on its own.
+    Scratch scratch;
+    const std::string good = json::parse(readFile(example("europe.json"))).dump();
+    writeFile(scratch / "batch.jsonl", good.substr(0, 100) + "\n" + good + "\n");
+    const ToolRun run = runTool(scratch.path(), {"fix", "batch.jsonl"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    const std::vector<std::string> records = linesOf(run.out);
+    ASSERT_EQ(records.size(), 2u) << run.out;
+    EXPECT_EQ(json::parse(records[0]).at("line"), 1);
+    EXPECT_TRUE(json::parse(records[0]).contains("error"));
+    EXPECT_EQ(json::parse(records[1]).at("line"), 2);
+    EXPECT_TRUE(json::parse(records[1]).at("primary").is_object());
 }
 
 TEST(Batch, ErrorRecordsInTextAndCsv) {

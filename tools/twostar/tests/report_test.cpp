@@ -15,12 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-int countOf(const std::string &text, const std::string &part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 TEST(Report, ConfidenceScalesTheSemiAxes) {
     Scratch scratch;
     const ToolRun sigma = runTool(scratch.path(), {"fix", example("two-solutions.json")});

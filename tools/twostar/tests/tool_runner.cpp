@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include <sys/wait.h>
@@ -90,6 +91,19 @@ ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std
 
 std::filesystem::path example(const std::string &name) {
     return std::filesystem::path(TWOSTAR_EXAMPLES) / name;
+}
+
+int countOf(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace twostar::tool_test

@@ -46,4 +46,10 @@ ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std
 
 std::filesystem::path example(const std::string &name);
 
+// How many times part occurs in text, without overlaps.
+int countOf(const std::string &text, const std::string &part);
+
+// The lines of text, without their ends.
+std::vector<std::string> linesOf(const std::string &text);
+
 }  // namespace twostar::tool_test

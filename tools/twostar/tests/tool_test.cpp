@@ -23,12 +23,6 @@ constexpr double kTdoaStep = 0.1, kFdoaStep = 0.3;  // degrees, the library's ro
 constexpr int kExactColour = 8;
 constexpr int kEllipseRgb[3] = {230, 115, 0};  // the outline of an error ellipse
 
-int countOf(const std::string &text, const std::string &part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 void expectPoint(const json &actual, const GeoPoint &expected) {
     ASSERT_TRUE(actual.is_object()) << actual;
     EXPECT_EQ(actual.at("lonDegrees").get<double>(), expected.lon);
