@@ -11,6 +11,7 @@
 #include "geodesy/constants.h"
 #include "input.h"
 #include "line_formats.h"
+#include "map_layout.h"
 #include "map_plot.h"
 #include "multi.h"
 #include "output_file.h"
