@@ -64,9 +64,10 @@ std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::s
 
 std::string mapImage(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
                      ImageFormat format) {
-    const std::optional<Coastlines> coast = coastlinesFor(situation, coastOption);
+    const Situation framed = inAreaFrame(situation);
+    const std::optional<Coastlines> coast = coastlinesFor(framed, coastOption);
     MapContent content;
-    content.situation = &situation;
+    content.situation = &framed;
     content.coastlines = coast ? &*coast : nullptr;
     addSpread(content, scenario, situation.area);
     addFixDetails(content, scenario);

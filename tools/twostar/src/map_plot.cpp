@@ -10,6 +10,7 @@
 
 #include "failures.h"
 #include "fix_report.h"
+#include "longitudes.h"
 #include "map_draw.h"
 #include "map_inset.h"
 #include "map_legend.h"
@@ -114,7 +115,10 @@ void areaPath(cairo_t *cr, const Projection &p, const SearchArea &a) {
 std::string fixSummary(const Situation &s) {
     auto describe = [&](PlaceKind kind) -> std::string {
         const auto place = std::find_if(s.places.begin(), s.places.end(), [&](const Place &p) { return p.kind == kind; });
-        return place == s.places.end() ? "none" : latLonText(place->point);
+        if (place == s.places.end()) return "none";
+        GeoPoint point = place->point;  // in the map's frame, named as everywhere else
+        point.lon = lonNear(point.lon, 0);
+        return latLonText(point);
     };
     return "primary fix " + describe(PlaceKind::primaryFix) + "   ·   secondary fix " +
            describe(PlaceKind::secondaryFix);
