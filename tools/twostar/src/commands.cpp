@@ -161,12 +161,31 @@ void runFix(const FixOptions &options) {
     writeOutput(options.output, out);
 }
 
+namespace {
+
+// The format --format names, else the one the output's extension names.
+std::string lineFormatFor(const LinesOptions &options) {
+    if (!options.format.empty()) return options.format;
+    const std::string extension = extensionOf(options.output);
+    if (extension == ".geojson" || extension == ".json") return "geojson";
+    if (extension == ".kml") return "kml";
+    if (extension == ".csv") return "csv";
+    if (options.output == "-")
+        throw BadInput("lines: give --format geojson, kml or csv for standard output (or -o a file ending in "
+                       ".geojson, .kml or .csv)");
+    throw BadInput("lines: give --format geojson, kml or csv: the extension of " + options.output +
+                   " names none of them (.geojson or .json, .kml, .csv)");
+}
+
+}  // namespace
+
 void runLines(const LinesOptions &options) {
+    const std::string format = lineFormatFor(options);
     const Scenario scenario = readSingle(options.input, MeasurementsAre::required, "lines");
     const Situation situation = makeSituation(scenario);
-    const std::string out = options.format == "geojson" ? toGeoJson(situation)
-                            : options.format == "kml"   ? toKml(situation)
-                                                        : toCsv(situation);
+    const std::string out = format == "geojson" ? toGeoJson(situation)
+                            : format == "kml"   ? toKml(situation)
+                                                : toCsv(situation);
     writeOutput(options.output, out);
 }
 

@@ -72,8 +72,8 @@ int main(int argc, char **argv) {
     LinesOptions lines;
     CLI::App *linesCommand = app.add_subcommand("lines", "both lines, joined into branches, for other programs");
     linesCommand->add_option("input", lines.input, kInputHelp)->required();
-    linesCommand->add_option("--format", lines.format, "geojson, kml or csv")
-        ->required()
+    linesCommand->add_option("--format", lines.format,
+                             "geojson, kml or csv (default: from the output's extension: .geojson or .json, .kml, .csv)")
         ->check(CLI::IsMember({"geojson", "kml", "csv"}));
     linesCommand->add_option("-o,--output", lines.output, "output file (default: standard output)");
     linesCommand->callback([&] { runLines(lines); });

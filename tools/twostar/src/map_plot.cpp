@@ -14,6 +14,7 @@
 #include "map_draw.h"
 #include "map_inset.h"
 #include "map_legend.h"
+#include "output_file.h"
 
 namespace twostar::cli {
 
@@ -191,15 +192,10 @@ cairo_status_t appendTo(void *closure, const unsigned char *data, unsigned int l
 }  // namespace
 
 std::optional<ImageFormat> imageFormatOf(const std::string &path) {
-    auto endsWith = [&](const char *suffix) {
-        const std::string s(suffix);
-        if (path.size() < s.size()) return false;
-        return std::equal(s.rbegin(), s.rend(), path.rbegin(),
-                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    };
-    if (endsWith(".png")) return ImageFormat::png;
-    if (endsWith(".svg")) return ImageFormat::svg;
-    if (endsWith(".pdf")) return ImageFormat::pdf;
+    const std::string extension = extensionOf(path);
+    if (extension == ".png") return ImageFormat::png;
+    if (extension == ".svg") return ImageFormat::svg;
+    if (extension == ".pdf") return ImageFormat::pdf;
     return std::nullopt;
 }
 

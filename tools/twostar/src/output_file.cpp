@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,12 @@ void writeOutput(const std::string &path, std::string_view content) {
         std::remove(temporary.c_str());
         fail(path, error);
     }
+}
+
+std::string extensionOf(const std::string &path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }
 
 }  // namespace twostar::cli

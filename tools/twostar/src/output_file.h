@@ -11,4 +11,7 @@ namespace twostar::cli {
 // "-" writes to standard output. Throws IoFailure.
 void writeOutput(const std::string &path, std::string_view content);
 
+// The extension of a file name in lower case, with its dot: ".png"; empty without one.
+std::string extensionOf(const std::string &path);
+
 }  // namespace twostar::cli

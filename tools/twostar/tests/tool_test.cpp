@@ -428,6 +428,25 @@ TEST_P(Lines, AcrossTheAntimeridianInRangeAndThroughTheFix) {
     EXPECT_FALSE(std::regex_search(text, longest, decimals)) << longest.str();
 }
 
+TEST(LinesFormat, FromTheOutputsExtensionWhenNotGiven) {
+    Scratch scratch;
+    const struct {
+        const char *output;
+        LineFile (*parse)(const std::string &);
+    } cases[] = {{"lines.geojson", parseGeoJson}, {"lines.JSON", parseGeoJson}, {"lines.kml", parseKml},
+                 {"lines.csv", parseCsv}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ToolRun run = runTool(scratch.path(), {"lines", example("europe.json"), "-o", c.output});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(c.parse(readFile(scratch / c.output)).lines.size(), 2u);
+    }
+    // --format wins over the extension.
+    const ToolRun run = runTool(scratch.path(), {"lines", example("europe.json"), "--format", "csv", "-o", "csv.kml"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(parseCsv(readFile(scratch / "csv.kml")).lines.size(), 2u);
+}
+
 TEST(LinesBranches, RowsWithTwoCrossingsGiveTwoBranches) {
     // With these drifts the frequency-difference line bends back over the
     // area of the fix, so that many rows cross it twice.
