@@ -82,17 +82,56 @@ std::string areaText(const SearchArea &a) {
 
 }  // namespace
 
+namespace {
+
+// The word as a shell reads it back: as it is when it holds no special character, else in single quotes.
+std::string shellWord(const std::string &word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Creates the folder and any missing parents; returns those it created, outermost first.
+std::vector<std::filesystem::path> createFolder(const std::filesystem::path &folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    if (missing.empty() && !std::filesystem::is_directory(folder, error))
+        throw BadInput("--output-dir " + folder.string() + ": is not a folder");
+    for (const std::filesystem::path &p : missing)
+        if (!std::filesystem::create_directory(p, error) && error)
+            throw IoFailure(p.string() + ": cannot be created: " + error.message());
+    return missing;
+}
+
+}  // namespace
+
 void runDemo(const DemoOptions &options) {
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
     const Fix fix = computeFix(scenario);
     const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
 
+    // Everything made before anything is written, and the four written together or not at all.
     const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
-    // Everything made before anything is written: a failure leaves no partial set.
     const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
                                     mapImage(situation, scenario, options.coastlines, ImageFormat::png)};
-    for (int i = 0; i < 4; ++i) writeOutput((folder / names[i]).string(), contents[i]);
+    std::vector<OutputFile> files;
+    for (int i = 0; i < 4; ++i) files.push_back({(folder / names[i]).string(), contents[i]});
+    const std::vector<std::filesystem::path> created = createFolder(folder);
+    try {
+        writeOutputs(files);
+    } catch (const IoFailure &) {
+        std::error_code ignored;
+        for (auto p = created.rbegin(); p != created.rend(); ++p) std::filesystem::remove(*p, ignored);
+        throw;
+    }
 
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
@@ -104,7 +143,8 @@ void runDemo(const DemoOptions &options) {
     report += "wrote          ";
     for (const std::string &name : names)
         report += (folder / name).lexically_normal().string() + (&name == &names[3] ? "\n" : ", ");
-    report += "next           twostar fix " + (folder / names[0]).lexically_normal().string() + " --format text\n";
+    report += "next           " + shellWord(options.program) + " fix " +
+              shellWord((folder / names[0]).lexically_normal().string()) + " --format text\n";
     std::cout << report;
 }
 

@@ -32,8 +32,10 @@ int main(int argc, char **argv) {
 
     DemoOptions demo;
     CLI::App *demoCommand = app.add_subcommand("demo", "solve, trace and map a built-in geostationary scenario");
-    demoCommand->add_option("--output-dir", demo.outputFolder, "folder for demo.json, .geojson, .kml and .png")
-        ->check(CLI::ExistingDirectory);
+    demo.program = argv[0];
+    demoCommand->add_option("--output-dir", demo.outputFolder,
+                            "folder for demo.json, .geojson, .kml and .png, created if missing")
+        ->capture_default_str();
     addCoastlineOption(*demoCommand, demo.coastlines);
     demoCommand->callback([&] { runDemo(demo); });
 

@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                   })}},
                 {"fix", "--multi", "multi.json"}, kBadInput,
                 "multi.json: field \"grid.latMinDegrees\" must not exceed \"grid.latMaxDegrees\""},
+        BadCase{"DemoOutputDirIsAFile", {{"taken", kPrevious}}, {"demo", "--output-dir", "taken"}, kBadInput,
+                "--output-dir taken: is not a folder"},
         BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure, "missing.json: cannot be read"},
         BadCase{"OutputFolderMissing", {{"geometry.json", scenarioWith([](json &) {})}},
                 {"simulate", "geometry.json", "-o", "no/such/folder/out.json"}, kFailure,
