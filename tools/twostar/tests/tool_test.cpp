@@ -1,6 +1,7 @@
 // End-to-end tests of the twostar command: each subcommand on the example
 // scenarios, its outputs parsed and checked against the library's results.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -471,20 +472,25 @@ TEST(LinesBranches, RowsWithTwoCrossingsGiveTwoBranches) {
 
 // --- plot ------------------------------------------------------------------
 
-// How many pixels of the image are close to the colour (r, g, b in 0..255);
+// The pixels of the image close to the colour (r, g, b in 0..255), as (x, y);
 // the tolerance is the sum of the channels' differences.
-int pixelsNear(cairo_surface_t *image, int r, int g, int b, int tolerance = 30) {
+std::vector<std::pair<int, int>> pixelsAt(cairo_surface_t *image, const std::array<int, 3> &rgb, int tolerance = 30) {
     const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
     const int stride = cairo_image_surface_get_stride(image);
     const unsigned char *data = cairo_image_surface_get_data(image);
-    int count = 0;
+    std::vector<std::pair<int, int>> found;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const auto pixel = *reinterpret_cast<const uint32_t *>(data + y * stride + 4 * x);
             const int pr = (pixel >> 16) & 0xff, pg = (pixel >> 8) & 0xff, pb = pixel & 0xff;
-            count += std::abs(pr - r) + std::abs(pg - g) + std::abs(pb - b) < tolerance;
+            if (std::abs(pr - rgb[0]) + std::abs(pg - rgb[1]) + std::abs(pb - rgb[2]) < tolerance) found.push_back({x, y});
         }
-    return count;
+    return found;
+}
+
+// How many pixels of the image are close to the colour.
+int pixelsNear(cairo_surface_t *image, int r, int g, int b, int tolerance = 30) {
+    return static_cast<int>(pixelsAt(image, {r, g, b}, tolerance).size());
 }
 
 TEST(Plot, PngSvgAndPdfAreWhole) {
@@ -546,21 +552,6 @@ TEST(Plot, EllipsesOnlyWithStandardDeviations) {
     }
 }
 
-// The pixels of the image close to the colour, as (x, y).
-std::vector<std::pair<int, int>> pixelsAt(cairo_surface_t *image, const int (&rgb)[3], int tolerance = 30) {
-    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const unsigned char *data = cairo_image_surface_get_data(image);
-    std::vector<std::pair<int, int>> found;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto pixel = *reinterpret_cast<const uint32_t *>(data + y * stride + 4 * x);
-            const int pr = (pixel >> 16) & 0xff, pg = (pixel >> 8) & 0xff, pb = pixel & 0xff;
-            if (std::abs(pr - rgb[0]) + std::abs(pg - rgb[1]) + std::abs(pb - rgb[2]) < tolerance) found.push_back({x, y});
-        }
-    return found;
-}
-
 TEST(Plot, AcrossTheAntimeridianTheFixIsDrawnOnItsLines) {
     // The library gives the fix at 171°W and the lines at 174..200°E: drawn in one frame, they meet.
     Scratch scratch;
@@ -568,7 +559,7 @@ TEST(Plot, AcrossTheAntimeridianTheFixIsDrawnOnItsLines) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    constexpr int kStar[3] = {242, 191, 13}, kTdoa[3] = {214, 38, 41}, kFdoa[3] = {31, 120, 181};
+    constexpr std::array<int, 3> kStar = {242, 191, 13}, kTdoa = {214, 38, 41}, kFdoa = {31, 120, 181};
     const auto stars = pixelsAt(png, kStar), tdoa = pixelsAt(png, kTdoa), fdoa = pixelsAt(png, kFdoa);
     cairo_surface_destroy(png);
     auto near = [](const std::pair<int, int> &at, const std::vector<std::pair<int, int>> &pixels) {
