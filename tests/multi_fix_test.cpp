@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fix/locate.h"
-#include "fix/multi.h"
+#include "multi/combine.h"
 #include "models/vector3.h"
 #include "quality/chi_square.h"
 #include "support/drift.h"

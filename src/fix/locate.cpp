@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "fix/coarse.h"
@@ -12,7 +11,8 @@
 #include "fix/tolerance.h"
 #include "lines/lines.h"
 #include "models/models.h"
-#include "quality/assess.h"
+#include "models/sigmas.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
@@ -20,7 +20,6 @@ namespace {
 
 // A line of more cells than this is refused as too fine to trace in reasonable time.
 constexpr double kMaxCellsPerLine = 1e8;
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr GeoPoint kNoPoint = {kNoSolution, kNoSolution, kNoSolution};
 
 // The rows times the cells of each row that the sweep visits, at most.
@@ -93,9 +92,7 @@ FixReport locate(const Measurement &m, const FixGrid &grid) {
     if (!tracableGrid(grid) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
-    const Geometry geometry = makeGeometry(m.sat1, m.sat2, m.station1, m.station2, m.refSite);
-    const TdoaResidual tdoa(geometry, m.dtoTarget, m.dtoRef);
-    const FdoaResidual fdoa(geometry, m.dfoTarget, m.dfoRef, m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef);
+    const auto [tdoa, fdoa] = residualsOf(m);
     const std::vector<LineRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa);
     const std::vector<LineRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa);
     if (tdoaRows.empty() || fdoaRows.empty()) return withoutSolutions(TWOSTAR_FIX_NO_LINE);

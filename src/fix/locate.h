@@ -6,6 +6,10 @@
 
 namespace twostar {
 
+// The grid of TwoStar_DTFO_DW; its steps are those the line exports trace with.
+inline constexpr FixGrid kStandardGrid = TWOSTAR_STANDARD_GRID;
+static_assert(kStandardGrid.tdoaStep == kTdoaStep && kStandardGrid.fdoaStep == kFdoaStep);
+
 // Whether a grid can be traced: finite positive steps, an area in range and
 // not too many cells.
 bool tracableGrid(const FixGrid &grid);

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "fix/coarse.h"
-#include "fix/multi.h"
+#include "multi/combine.h"
 #include "lines/lines.h"
 #include "twostar.h"
 
