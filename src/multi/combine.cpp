@@ -63,7 +63,7 @@ std::vector<GeoPoint> startingPoints(std::span<const Measurement> measurements, 
                            [&p](const GeoPoint &s) { return distance(s, p) < kSameStart; });
     };
     for (const Measurement &m : measurements) {
-        const FixReport report = locate(m, grid);
+        const FixReport report = locate(m, {grid, kStandardSettings.elevationMask});
         for (const FixSolution *s : {&report.primary, &report.secondary}) {
             if (s->status != TWOSTAR_FIX_FOUND && s->status != TWOSTAR_FIX_NOT_CONVERGED) continue;
             const GeoPoint onSurface = {s->point.lon, s->point.lat, 0};
