@@ -133,7 +133,7 @@ class LinesMatchTheCInterface(unittest.TestCase):
     def test_short_record_is_refused(self):
         # ctypes alone would fill the missing height with zero.
         sat1, sat2, station1, station2, ref_site = EUROPE.geometry
-        with self.assertRaisesRegex(TypeError, "station2 needs 3 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, r"station2: expected 3 numbers \(lon, lat, height\), got 2"):
             twostar.trace_time_difference_line(sat1, sat2, station1, station2[:2], ref_site, AREAS[0], 0, 0)
 
     @unittest.skipIf(numpy is None, "numpy is not installed")
@@ -203,7 +203,7 @@ class QualityMatchesTheCInterface(unittest.TestCase):
                     self.assertGreater(result.semi_major, result.semi_minor)
 
     def test_short_sigmas_are_refused(self):
-        with self.assertRaisesRegex(TypeError, "sigmas needs 4 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, r"sigmas: expected 4 numbers \(time_difference, frequency_difference, sat_position, sat_velocity\), got 2"):
             twostar.fix_quality(*EUROPE.geometry, *measurements_of(EUROPE), EUROPE.emitter, (100e-9, 0.01))
 
 
@@ -259,11 +259,11 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
                                delta=1e-6, msg="longitudes come out in (-180, 180]")
 
     def test_bad_records_are_refused(self):
-        with self.assertRaisesRegex(TypeError, "measurement.sigmas needs 4 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, "measurement.sigmas: expected 4 numbers"):
             twostar.fix_over(measurement_of(EUROPE, (100e-9, 0.01)))
-        with self.assertRaisesRegex(TypeError, "grid needs 3 values"):
+        with self.assertRaisesRegex(TypeError, r"grid: expected 3 values \(area, tdoa_step, fdoa_step\), got 2"):
             twostar.fix_over(measurement_of(EUROPE), (SearchArea(40, 50, 15, 25), 0.1))
-        with self.assertRaisesRegex(TypeError, "grid.area needs 4 numbers, got 3"):
+        with self.assertRaisesRegex(TypeError, r"grid.area: expected 4 numbers \(lat_min, lat_max, lon_min, lon_max\), got 3"):
             twostar.fix_over(measurement_of(EUROPE), ((40, 50, 15), 0.1, 0.3))
 
 
@@ -294,7 +294,8 @@ class FixManyMatchesTheCInterface(unittest.TestCase):
             ("consistent", consistent, None, Status.OK),
             ("own grid", consistent, twostar.FixGrid(SearchArea(30, 60, 0, 40), 0.2, 0.5), Status.OK),
             ("outlier", with_outlier, None, Status.OK),
-            ("sigmas unknown", [measurement_of(s) for s in DRIFTING], None, Status.INVALID_INPUT),
+            # A grid TwoStar_FIX refuses: the binding leaves grids to the library.
+            ("grid refused", consistent, twostar.FixGrid(SearchArea(30, 60, 0, 40), 0.0, 0.5), Status.INVALID_INPUT),
         ]
         for name, measurements, grid, status in cases:
             with self.subTest(name):
@@ -316,7 +317,7 @@ class FixManyMatchesTheCInterface(unittest.TestCase):
 
     def test_bad_records_are_refused(self):
         good = measurement_of(EUROPE, MEASUREMENT_ERRORS)
-        with self.assertRaisesRegex(TypeError, r"measurements\[1\].station2 needs 3 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, r"measurements\[1\].station2: expected 3 numbers \(lon, lat, height\), got 2"):
             twostar.fix_many([good, good._replace(station2=good.station2[:2])])
 
 
