@@ -23,6 +23,7 @@ from __future__ import annotations
 
 import concurrent.futures
 import ctypes
+import importlib.util
 import os
 from typing import Optional
 
@@ -349,11 +350,7 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *,
     measurement and grid.
     """
     if as_array is None:
-        try:
-            import numpy  # noqa: F401
-            as_array = True
-        except ImportError:
-            as_array = False
+        as_array = importlib.util.find_spec("numpy") is not None
     if type(measurements).__module__ == "numpy":
         records = _measurement_records(measurements)
     else:
