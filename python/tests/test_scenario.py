@@ -58,7 +58,8 @@ def changed(contents, path, value):
 SIGMAS = {"timeDifferenceSeconds": 5e-08, "frequencyDifferenceHertz": 0.02}
 
 
-class ScenarioFiles(unittest.TestCase):
+class ScenarioFileCase(unittest.TestCase):
+    """Each test with a scenario file of its own."""
 
     def setUp(self):
         directory = tempfile.TemporaryDirectory()
@@ -72,6 +73,9 @@ class ScenarioFiles(unittest.TestCase):
             warnings.simplefilter("always")
             scenario = twostar.load_scenario(self.path)
         return scenario, [(w.category, str(w.message)) for w in caught]
+
+
+class ScenarioFiles(ScenarioFileCase):
 
     def problems(self, contents):
         with self.assertRaises(ValueError) as raised:
@@ -198,16 +202,10 @@ class ScenarioFiles(unittest.TestCase):
                     self.assertIs(twostar.fix_scenario(scenario).primary.status, twostar.FixStatus.FOUND)
 
 
-class ScenarioFixSearchesWhereAsked(unittest.TestCase):
-
-    def setUp(self):
-        directory = tempfile.TemporaryDirectory()
-        self.addCleanup(directory.cleanup)
-        self.path = Path(directory.name) / "scenario.json"
+class ScenarioFixSearchesWhereAsked(ScenarioFileCase):
 
     def fix(self, contents):
-        self.path.write_text(json.dumps(contents), encoding="utf-8")
-        scenario = twostar.load_scenario(self.path)
+        scenario, _ = self.load(contents)
         return scenario, twostar.fix_scenario(scenario)
 
     def test_grid_else_search_area_else_standard_grid(self):
@@ -235,9 +233,9 @@ class ScenarioFixSearchesWhereAsked(unittest.TestCase):
         self.assertIsNone(twostar.fix(*scenario.measurement()[:13]).primary)
 
     def test_scenario_without_measurements_is_refused(self):
-        self.path.write_text(json.dumps(changed(document(), "measurements", None)), encoding="utf-8")
+        scenario, _ = self.load(changed(document(), "measurements", None))
         with self.assertRaisesRegex(ValueError, 'no "measurements"'):
-            twostar.fix_scenario(twostar.load_scenario(self.path))
+            twostar.fix_scenario(scenario)
 
 
 if __name__ == "__main__":
