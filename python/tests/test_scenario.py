@@ -10,7 +10,7 @@ from pathlib import Path
 
 import twostar
 from fixtures import FREQUENCIES, MEASUREMENT_ERRORS, WEST, expected_fix_solution, grid_values, oracle
-from twostar import Carriers, ErrorSigmas, FixGrid, GeoPoint, MeasuredDifferences, SatState, SearchArea
+from twostar import Carriers, ErrorSigmas, FixGrid, MeasuredDifferences, SatState, SearchArea
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples" / "scenarios"
 

@@ -281,7 +281,7 @@ def fix_many(measurements, grid=None) -> MultiFix:
                                          bool(f.outlier)) for f in fits))
 
 
-CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
+_CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
 
 
 def _measurement_records(array):
@@ -366,7 +366,7 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *,
         for i in indices:
             fix_one(records[i], grid_pointer, reports[i])
 
-    step = max(1, -(-count // (workers * CHUNKS_PER_THREAD)))
+    step = max(1, -(-count // (workers * _CHUNKS_PER_THREAD)))
     chunks = [range(start, min(start + step, count)) for start in range(0, count, step)]
     if workers == 1:
         for chunk in chunks:

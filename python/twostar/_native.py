@@ -9,7 +9,11 @@ import ctypes
 import os
 import sys
 
-from ._config import LIBRARY_DIR
+try:
+    from ._config import LIBRARY_DIR
+except ImportError as error:  # the sources themselves
+    raise ImportError("twostar: _config.py is missing; use the package the build stages (build/<preset>/python) "
+                      "or that cmake --install or pip install ./python installs") from error
 
 SOVERSION = 1  # the ABI these declarations describe
 LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search

@@ -305,8 +305,9 @@ class Scenario(NamedTuple):
         """The Measurement of fix_over and fix_many; ValueError without measurements."""
         if self.measurements is None:
             raise ValueError('the scenario has no "measurements"')
-        return Measurement(self.sat1, self.sat2, self.station1, self.station2, self.ref_site,
-                           *self.measurements, *self.carriers, self.sigmas or Measurement._field_defaults["sigmas"])
+        values = (self.sat1, self.sat2, self.station1, self.station2, self.ref_site, *self.measurements,
+                  *self.carriers)
+        return Measurement(*values) if self.sigmas is None else Measurement(*values, self.sigmas)
 
     def fix_grid(self) -> FixGrid:
         """Where the scenario's fix searches: its grid; else its search area at the

@@ -62,9 +62,9 @@ def _number_problem(value) -> Optional[str]:
 class _Fields:
     """The members of one JSON object, read by name; a problem is noted with the member's dotted name."""
 
-    def __init__(self, members: dict, path: str, problems: _Problems):
+    def __init__(self, members: _Object, path: str, problems: _Problems):
         self.members, self.path, self.problems, self.known = members, path, problems, []
-        for key in getattr(members, "repeated", ()):
+        for key in members.repeated:
             self.error('field "%s" is given more than once' % self.name(key))
 
     def name(self, key: str) -> str:
@@ -303,11 +303,10 @@ def load_scenario(path) -> Scenario:
         raise ValueError("%s: line %d column %d: %s" % (source, error.lineno, error.colno, error.msg)) from None
     except ValueError as error:
         raise ValueError("%s: %s" % (source, error)) from None
+    if not isinstance(document, dict):
+        raise ValueError("%s: the scenario must be a JSON object" % source)
     problems = _Problems()
-    if isinstance(document, dict):
-        scenario = _scenario(_Fields(document, "", problems))
-    else:
-        problems.errors.append("the scenario must be a JSON object")
+    scenario = _scenario(_Fields(document, "", problems))
     for category, message in problems.warnings:
         warnings.warn("%s: %s" % (source, message), category, stacklevel=2)
     if problems.errors:
