@@ -85,8 +85,10 @@ class BatchArgumentErrors(unittest.TestCase):
     def test_refused_with_the_argument_named(self):
         good = MEASUREMENTS[1]
         cases = [
-            ("threads", dict(measurements=[good], threads=0), ValueError, "threads: expected a positive integer, got 0"),
-            ("threads text", dict(measurements=[good], threads="2"), ValueError, "threads: expected a positive integer"),
+            ("threads", dict(measurements=[good], threads=0), ValueError,
+             "threads: expected a positive integer, got 0"),
+            ("threads text", dict(measurements=[good], threads="2"), ValueError,
+             "threads: expected a positive integer"),
             ("record", dict(measurements=[good, good._replace(station1=(1, 2))]), TypeError,
              r"measurements\[1\].station1: expected 3 numbers \(lon, lat, height\), got 2"),
             ("sigma", dict(measurements=[good._replace(sigmas=(0.0, math.nan, 0.0, 0.0))]), ValueError,

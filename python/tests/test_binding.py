@@ -144,7 +144,8 @@ class QualityMatchesTheCInterface(unittest.TestCase):
                     self.assertGreater(result.semi_major, result.semi_minor)
 
     def test_short_sigmas_are_refused(self):
-        with self.assertRaisesRegex(TypeError, r"sigmas: expected 4 numbers \(time_difference, frequency_difference, sat_position, sat_velocity\), got 2"):
+        with self.assertRaisesRegex(TypeError, r"sigmas: expected 4 numbers \(time_difference, frequency_difference, "
+                                               r"sat_position, sat_velocity\), got 2"):
             twostar.fix_quality(*EUROPE.geometry, *measurements_of(EUROPE), EUROPE.emitter, (100e-9, 0.01))
 
 
@@ -188,7 +189,8 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
             twostar.fix_over(measurement_of(EUROPE, (100e-9, 0.01)))
         with self.assertRaisesRegex(TypeError, r"grid: expected 3 values \(area, tdoa_step, fdoa_step\), got 2"):
             twostar.fix_over(measurement_of(EUROPE), (SearchArea(40, 50, 15, 25), 0.1))
-        with self.assertRaisesRegex(TypeError, r"grid.area: expected 4 numbers \(lat_min, lat_max, lon_min, lon_max\), got 3"):
+        with self.assertRaisesRegex(TypeError,
+                                    r"grid.area: expected 4 numbers \(lat_min, lat_max, lon_min, lon_max\), got 3"):
             twostar.fix_over(measurement_of(EUROPE), ((40, 50, 15), 0.1, 0.3))
 
 
@@ -242,7 +244,8 @@ class FixManyMatchesTheCInterface(unittest.TestCase):
 
     def test_bad_records_are_refused(self):
         good = measurement_of(EUROPE, MEASUREMENT_ERRORS)
-        with self.assertRaisesRegex(TypeError, r"measurements\[1\].station2: expected 3 numbers \(lon, lat, height\), got 2"):
+        with self.assertRaisesRegex(TypeError,
+                                    r"measurements\[1\].station2: expected 3 numbers \(lon, lat, height\), got 2"):
             twostar.fix_many([good, good._replace(station2=good.station2[:2])])
 
 
