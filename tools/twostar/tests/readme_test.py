@@ -5,9 +5,9 @@ Every block fenced with ```sh is run, in the order of the README, in one bash
 that stops at the first command that fails (set -euo pipefail), in a scratch
 folder laid out like a clone after its build: examples/ copied, the other
 top-level entries of the sources linked, and build/default linked to the build
-under test. The shell starts fresh: no twostar on PATH until the README puts it
-there, HOME a folder of its own (so an install into "$HOME/.local" stays in the
-scratch folder).
+under test. The shell starts fresh: Debian's PATH with no twostar on it until
+the README puts it there, HOME a folder of its own (so an install into
+"$HOME/.local" stays in the scratch folder).
 
 A block whose line before its fence (blank lines aside) is exactly
 
@@ -62,10 +62,9 @@ def script_of(blocks):
     return "\n".join(parts) + "\n"
 
 
-def fresh_path():
-    """The PATH with no folder that holds a twostar: the README must put one there."""
-    folders = os.environ.get("PATH", "/usr/bin:/bin").split(os.pathsep)
-    return os.pathsep.join(f for f in folders if f and not os.path.exists(os.path.join(f, "twostar")))
+# The PATH of a fresh login on Debian, as the README's reader has it: the
+# system's tools, no twostar, nothing a developer's set-up put first.
+FRESH_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 
 def main():
@@ -87,7 +86,7 @@ def main():
         (work / "build" / "default").symlink_to(build)
         home = pathlib.Path(scratch) / "home"
         home.mkdir()
-        environment = dict(os.environ, PATH=fresh_path(), HOME=str(home), PYTHONDONTWRITEBYTECODE="1")
+        environment = dict(os.environ, PATH=FRESH_PATH, HOME=str(home), PYTHONDONTWRITEBYTECODE="1")
         environment.pop("PYTHONPATH", None)
         run = subprocess.run(["bash", "-c", script_of(blocks)], cwd=work, env=environment,
                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
