@@ -1,14 +1,31 @@
-// Output that appears whole or not at all.
+// Output that appears whole or not at all, one file or a set of them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace twostar::cli {
 
-// Writes content to path by way of a temporary file in the same folder that
-// is renamed into place once complete, so a failure leaves no partial file.
-// "-" writes to standard output. Throws IoFailure.
+struct OutputFile {
+    std::string path;
+    std::string_view content;
+};
+
+// Writes every file to a temporary one in its folder and syncs it; only when
+// all are written are they renamed into place, and then their folders are
+// synced. A failure, or SIGINT, SIGTERM or SIGHUP on the way, removes the
+// temporaries and leaves every earlier file as it was. Throws IoFailure
+// naming the file that failed and the system's reason.
+//
+// For tests of an interruption: with TWOSTAR_TEST_WRITE_PAUSE_SECONDS set,
+// the writer waits that long with all temporaries written, before renaming.
+void writeOutputs(std::span<const OutputFile> files);
+
+// One file the same way; "-" writes to standard output.
 void writeOutput(const std::string &path, std::string_view content);
+
+// The extension of a file name in lower case, with its dot: ".png"; empty without one.
+std::string extensionOf(const std::string &path);
 
 }  // namespace twostar::cli

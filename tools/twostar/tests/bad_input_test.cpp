@@ -124,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "map.gif: the map's file name must end in .png, .svg or .pdf"},
         BadCase{"UnknownLineFormat", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"lines", "scenario.json", "--format", "shp"}, kBadInput, "--format: shp not in {"},
+        BadCase{"LineFormatUntold", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"lines", "scenario.json"}, kBadInput,
+                "lines: give --format geojson, kml or csv for standard output (or -o a file ending in .geojson, "
+                ".kml or .csv)"},
+        BadCase{"LineFormatOfUnknownExtension", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"lines", "scenario.json", "-o", "lines.txt"}, kBadInput,
+                "lines: give --format geojson, kml or csv: the extension of lines.txt names none of them "
+                "(.geojson or .json, .kml, .csv)"},
         BadCase{"UnknownOption", {}, {"fix", "x.json", "--frobnicate"}, kBadInput, "--frobnicate"},
         BadCase{"GridTooWide",
                 {{"scenario.json", scenarioWith([](json &s) {
@@ -189,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                   })}},
                 {"fix", "--multi", "multi.json"}, kBadInput,
                 "multi.json: field \"grid.latMinDegrees\" must not exceed \"grid.latMaxDegrees\""},
+        BadCase{"DemoOutputDirIsAFile", {{"taken", kPrevious}}, {"demo", "--output-dir", "taken"}, kBadInput,
+                "--output-dir taken: is not a folder"},
         BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure, "missing.json: cannot be read"},
         BadCase{"OutputFolderMissing", {{"geometry.json", scenarioWith([](json &) {})}},
                 {"simulate", "geometry.json", "-o", "no/such/folder/out.json"}, kFailure,
