@@ -38,7 +38,8 @@ bool sameBits(const GeoPoint &a, const GeoPoint &b) {
 
 // The fields of a solution agree with its status.
 void expectConsistent(const FixSolution &s) {
-    const bool hasPoint = s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED;
+    const bool hasPoint = s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
+                          s.status == TWOSTAR_FIX_NOT_VISIBLE;
     if (hasPoint) {
         EXPECT_TRUE(std::isfinite(s.tdoaResidual) && std::isfinite(s.fdoaResidual));
         EXPECT_GT(s.point.lon, -180);

@@ -21,7 +21,7 @@ const Scenario &wideCrossing() {
 }
 
 std::optional<GeoPoint> refineFrom(const Scenario &s, const GeoPoint &start) {
-    const testing::Residuals r = residualsOf(s);
+    const Residuals r = residualsOf(s);
     return refineFix(r.tdoa, r.fdoa, start);
 }
 

@@ -11,6 +11,7 @@
 //           -> the eight numbers of FixQuality in order, then its status
 //   fixover MEASUREMENT [GRID]       -> primary, then secondary: point(3), residuals(2), passes, status
 //   multi [GRID] MEASUREMENT...      -> the fields of MultiFix in order, then each fit's on a line
+//   version                          -> the header's version: major, minor, patch
 //
 // GEOMETRY is sat1(6) sat2(6) station1(3) station2(3) refSite(3); MEASUREMENT
 // is GEOMETRY, the eight numbers after it in the order of TwoStar_DTFO_DW and
@@ -169,8 +170,12 @@ int run(const char *mode, Arguments &in) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "version") == 0) {
+        std::printf("%d %d %d\n", TWOSTAR_VERSION_MAJOR, TWOSTAR_VERSION_MINOR, TWOSTAR_VERSION_PATCH);
+        return 0;
+    }
     if (argc < 2 + kGeometryValues) {
-        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi NUMBERS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi NUMBERS... | version\n", argv[0]);
         return 2;
     }
     Arguments in;

@@ -5,72 +5,22 @@ through twostar_binding_oracle, which calls the library from C++; the numbers
 must agree bit for bit, with -1 and 999 turned into None.
 """
 import contextlib
-import copy
 import ctypes
 import itertools
 import math
-import os
-import subprocess
 import unittest
 from unittest import mock
 
 import twostar
-from twostar import GeoPoint, SatState, SearchArea
+from fixtures import (AFRICA, AT_REST, EUROPE, FREQUENCIES, IMPOSSIBLE, MEASUREMENT_ERRORS, TWO_CROSSINGS, Scenario,
+                      expected_fix_solution, expected_solution, geostationary, grid_values, measurement_of,
+                      measurements_of, oracle)
+from twostar import GeoPoint, SearchArea
 
 try:
     import numpy
 except ImportError:
     numpy = None
-
-GEOSTATIONARY_RADIUS = 42164172.0  # metres from the Earth's centre
-FREQUENCIES = (14.25e9, 11.45e9, 14.20e9, 11.40e9)  # Hz: target up, down; reference up, down
-BIASES = (1.3e-6, 0.75)  # s, Hz: equipment offsets common to target and reference
-
-
-def geostationary(lon, velocity, lat=0.0):
-    lon, lat = math.radians(lon), math.radians(lat)
-    return SatState(GEOSTATIONARY_RADIUS * math.cos(lat) * math.cos(lon),
-                    GEOSTATIONARY_RADIUS * math.cos(lat) * math.sin(lon),
-                    GEOSTATIONARY_RADIUS * math.sin(lat), *velocity)
-
-
-def oracle(mode, *values):
-    """The oracle's output for mode, one list of floats per line."""
-    arguments = [repr(float(v)) for v in itertools.chain.from_iterable(
-        v if isinstance(v, tuple) else (v,) for v in values)]
-    output = subprocess.run([os.environ["TWOSTAR_ORACLE"], mode, *arguments],
-                            check=True, capture_output=True, text=True).stdout
-    return [[float(v) for v in line.split()] for line in output.splitlines()]
-
-
-class Scenario:
-    """Satellites, stations and reference site, with measurements of an emitter from the C++ models."""
-
-    def __init__(self, sat1, sat2, station1, station2, ref_site, emitter):
-        self.geometry = (sat1, sat2, station1, station2, ref_site)
-        self.emitter = emitter
-        [measured] = oracle("measure", *self.geometry, emitter, *FREQUENCIES, *BIASES)
-        self.dto_target, self.dfo_target, self.dto_ref, self.dfo_ref = measured
-
-    def with_time_differences(self, dto_target, dto_ref):
-        changed = copy.copy(self)
-        changed.dto_target, changed.dto_ref = dto_target, dto_ref
-        return changed
-
-
-EUROPE = Scenario(geostationary(10.0, (0.4, -0.9, 2.6)), geostationary(12.5, (-0.7, 0.6, -1.8)),
-                  GeoPoint(8.6, 50.1, 120), GeoPoint(9.1, 49.7, 250), GeoPoint(2.35, 48.85, 35),
-                  GeoPoint(21.0, 45.0, 0))
-AFRICA = Scenario(geostationary(16.0, (1.2, -0.8, 3.1), 0.04), geostationary(19.2, (-0.6, 1.1, -2.4), -0.02),
-                  GeoPoint(13.4, 52.5, 40), GeoPoint(16.4, 48.2, 180), GeoPoint(12.5, 41.9, 20),
-                  GeoPoint(31.2, 30.0, 0))
-# An emitter whose lines cross a second time, far to the east.
-TWO_CROSSINGS = Scenario(*EUROPE.geometry, GeoPoint(60.0, 20.0, 0))
-# A time difference no point on Earth can produce: there is no time-difference line.
-IMPOSSIBLE = EUROPE.with_time_differences(0.5, 0.0)
-# Satellites at rest: no Doppler anywhere, so no frequency-difference line to cross.
-AT_REST = Scenario(geostationary(10.0, (0, 0, 0)), geostationary(12.5, (0, 0, 0)), *EUROPE.geometry[2:],
-                   EUROPE.emitter)
 
 AREAS = [
     SearchArea(40, 50, 15, 25),   # around the European emitter
@@ -101,15 +51,6 @@ def expected_rows(lines):
     return [(lat, absent(lon_a), absent(lon_b)) for lat, lon_a, lon_b in rows]
 
 
-def measurements_of(scenario):
-    """The arguments of a fix after the geometry: measurements, then carriers."""
-    return (scenario.dto_target, scenario.dfo_target, scenario.dto_ref, scenario.dfo_ref, *FREQUENCIES)
-
-
-def expected_solution(values):
-    return None if values == [999.0] * 3 else tuple(values)
-
-
 class LinesMatchTheCInterface(unittest.TestCase):
 
     def test_rows_equal_bit_for_bit(self):
@@ -133,7 +74,7 @@ class LinesMatchTheCInterface(unittest.TestCase):
     def test_short_record_is_refused(self):
         # ctypes alone would fill the missing height with zero.
         sat1, sat2, station1, station2, ref_site = EUROPE.geometry
-        with self.assertRaisesRegex(TypeError, "station2 needs 3 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, r"station2: expected 3 numbers \(lon, lat, height\), got 2"):
             twostar.trace_time_difference_line(sat1, sat2, station1, station2[:2], ref_site, AREAS[0], 0, 0)
 
     @unittest.skipIf(numpy is None, "numpy is not installed")
@@ -203,24 +144,9 @@ class QualityMatchesTheCInterface(unittest.TestCase):
                     self.assertGreater(result.semi_major, result.semi_minor)
 
     def test_short_sigmas_are_refused(self):
-        with self.assertRaisesRegex(TypeError, "sigmas needs 4 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, r"sigmas: expected 4 numbers \(time_difference, frequency_difference, "
+                                               r"sat_position, sat_velocity\), got 2"):
             twostar.fix_quality(*EUROPE.geometry, *measurements_of(EUROPE), EUROPE.emitter, (100e-9, 0.01))
-
-
-def measurement_of(scenario, sigmas=twostar.ErrorSigmas(0.0, 0.0)):
-    return twostar.Measurement(*scenario.geometry, *measurements_of(scenario), sigmas)
-
-
-def expected_fix_solution(values):
-    *point, tdoa_residual, fdoa_residual, passes, status = values
-    return (expected_solution(point), tdoa_residual, fdoa_residual, int(passes), int(status))
-
-
-def grid_values(grid):
-    return () if grid is None else (tuple(grid.area), grid.tdoa_step, grid.fdoa_step)
-
-
-MEASUREMENT_ERRORS = twostar.ErrorSigmas(100e-9, 0.01)
 
 
 class FixOverMatchesTheCInterface(unittest.TestCase):
@@ -230,8 +156,9 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
         around_europe = twostar.FixGrid(SearchArea(40, 50, 15, 25), 0.05, 0.2)
         cases = [
             ("standard grid", measurement_of(EUROPE), None, (Status.FOUND, Status.NO_SECOND_CROSSING)),
+            # The second crossing lies where the satellites are below the horizon.
             ("standard grid given", measurement_of(TWO_CROSSINGS, MEASUREMENT_ERRORS), twostar.STANDARD_GRID,
-             (Status.FOUND, Status.FOUND)),
+             (Status.FOUND, Status.NOT_VISIBLE)),
             ("no line", measurement_of(IMPOSSIBLE), None, (Status.NO_LINE, Status.NO_LINE)),
             ("finer grid", measurement_of(EUROPE, MEASUREMENT_ERRORS), around_europe,
              (Status.FOUND, Status.NO_SECOND_CROSSING)),
@@ -249,7 +176,7 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
                 self.assertEqual((report.primary.status, report.secondary.status), statuses)
                 for solution in report:
                     self.assertIsInstance(solution.status, Status)
-                    self.assertEqual(solution.point is None, solution.status not in (Status.FOUND, Status.NOT_CONVERGED))
+                    self.assertEqual(solution.point is None, solution.status not in (Status.FOUND, Status.NOT_CONVERGED, Status.NOT_VISIBLE))
         # Over the standard grid, the points are those of the fixed-area fix.
         report = twostar.fix_over(measurement_of(TWO_CROSSINGS))
         self.assertEqual((report.primary.point, report.secondary.point),
@@ -258,11 +185,12 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
                                delta=1e-6, msg="longitudes come out in (-180, 180]")
 
     def test_bad_records_are_refused(self):
-        with self.assertRaisesRegex(TypeError, "measurement.sigmas needs 4 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError, "measurement.sigmas: expected 4 numbers"):
             twostar.fix_over(measurement_of(EUROPE, (100e-9, 0.01)))
-        with self.assertRaisesRegex(TypeError, "grid needs 3 values"):
+        with self.assertRaisesRegex(TypeError, r"grid: expected 3 values \(area, tdoa_step, fdoa_step\), got 2"):
             twostar.fix_over(measurement_of(EUROPE), (SearchArea(40, 50, 15, 25), 0.1))
-        with self.assertRaisesRegex(TypeError, "grid.area needs 4 numbers, got 3"):
+        with self.assertRaisesRegex(TypeError,
+                                    r"grid.area: expected 4 numbers \(lat_min, lat_max, lon_min, lon_max\), got 3"):
             twostar.fix_over(measurement_of(EUROPE), ((40, 50, 15), 0.1, 0.3))
 
 
@@ -293,7 +221,8 @@ class FixManyMatchesTheCInterface(unittest.TestCase):
             ("consistent", consistent, None, Status.OK),
             ("own grid", consistent, twostar.FixGrid(SearchArea(30, 60, 0, 40), 0.2, 0.5), Status.OK),
             ("outlier", with_outlier, None, Status.OK),
-            ("sigmas unknown", [measurement_of(s) for s in DRIFTING], None, Status.INVALID_INPUT),
+            # A grid TwoStar_FIX refuses: the binding leaves grids to the library.
+            ("grid refused", consistent, twostar.FixGrid(SearchArea(30, 60, 0, 40), 0.0, 0.5), Status.INVALID_INPUT),
         ]
         for name, measurements, grid, status in cases:
             with self.subTest(name):
@@ -315,7 +244,8 @@ class FixManyMatchesTheCInterface(unittest.TestCase):
 
     def test_bad_records_are_refused(self):
         good = measurement_of(EUROPE, MEASUREMENT_ERRORS)
-        with self.assertRaisesRegex(TypeError, r"measurements\[1\].station2 needs 3 numbers, got 2"):
+        with self.assertRaisesRegex(TypeError,
+                                    r"measurements\[1\].station2: expected 3 numbers \(lon, lat, height\), got 2"):
             twostar.fix_many([good, good._replace(station2=good.station2[:2])])
 
 

@@ -6,242 +6,49 @@ Earth-centred, Earth-fixed. Frequencies and frequency differences share one
 unit: the lines accept any, the fix needs hertz.
 
 Records may be given as the named tuples below or as any sequence of the same
-numbers in the same order.
+numbers in the same order. A record of the wrong length or a value that is
+not a number is a TypeError, a standard deviation that is negative or not
+finite a ValueError; each names the argument and field ("station1.lat").
+
+load_scenario reads the command-line tool's scenario files; fix_scenario
+fixes one where it asks to be searched; fix_batch fixes many measurements on
+several threads.
 
 The library is found through the environment variable TWOSTAR_LIBRARY (a
-path), else next to this package, else by the system's loader; or call
-load_library(path) before anything else.
+path), else next to this package, else in the directory its installation
+recorded, else by the system's loader; or call load_library(path) before
+anything else. __version__ is the library's version.
 """
 from __future__ import annotations
 
+import concurrent.futures
 import ctypes
-import enum
-from typing import NamedTuple, Optional, Sequence
+import importlib.util
+import os
+from typing import Optional
 
-from . import _native
+from . import _arguments, _native
+from ._config import VERSION as __version__
+from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, ErrorSigmas, Fix, FixGrid, FixQuality,
+                       FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences, Measurement,
+                       MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario, SearchArea)
+from ._scenario import load_scenario
 
 __all__ = [
     "SatState", "GeoPoint", "SearchArea", "Row", "Fix", "ErrorSigmas", "FixQuality", "QualityStatus",
     "trace_time_difference_line", "trace_frequency_difference_line", "fix", "fix_quality", "load_library",
     "Measurement", "FixGrid", "STANDARD_GRID", "FixStatus", "FixSolution", "FixReport", "fix_over",
     "MultiStatus", "MeasurementFit", "MultiFix", "fix_many",
+    "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
+    "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
 ]
 
-
-class SatState(NamedTuple):
-    """A satellite's ECEF position (m) and velocity (m/s)."""
-    x: float
-    y: float
-    z: float
-    vx: float
-    vy: float
-    vz: float
-
-
-class GeoPoint(NamedTuple):
-    """Longitude (degrees east), latitude (degrees north), height above the ellipsoid (m)."""
-    lon: float
-    lat: float
-    height: float
-
-
-class SearchArea(NamedTuple):
-    """The part of the Earth's surface a line is traced in, degrees."""
-    lat_min: float
-    lat_max: float
-    lon_min: float
-    lon_max: float
-
-
-class Row(NamedTuple):
-    """One latitude row of a line: up to two crossing longitudes, None where absent; degrees."""
-    lat: float
-    lon_a: Optional[float]
-    lon_b: Optional[float]
-
-
-class Fix(NamedTuple):
-    """The primary and secondary solution of a fix; None where a solution does not exist."""
-    primary: Optional[GeoPoint]
-    secondary: Optional[GeoPoint]
-
-
-class ErrorSigmas(NamedTuple):
-    """Standard deviations of independent, zero-mean normal errors.
-
-    time_difference: s, of each measured time difference, target and reference
-    alike; frequency_difference: of each measured frequency difference, in the
-    carriers' unit; sat_position: m, of each ECEF position component of each
-    satellite; sat_velocity: m/s, of each ECEF velocity component of each
-    satellite. The satellites' default 0 means their states are exact.
-    """
-    time_difference: float
-    frequency_difference: float
-    sat_position: float = 0.0
-    sat_velocity: float = 0.0
-
-
-class QualityStatus(enum.IntEnum):
-    """Whether a FixQuality holds an error ellipse, and if not, why."""
-    OK = 0
-    INVALID_INPUT = 1   # no solution (None), or a standard deviation negative or not finite
-    NOT_FINITE = 2      # the point, or a residual or a derivative there, is not finite
-    FLAT_RESIDUAL = 3   # a residual does not change along the surface (satellites at rest)
-    PARALLEL_LINES = 4  # the two lines run parallel at the point
-
-
-class FixQuality(NamedTuple):
-    """How well a solution is determined.
-
-    tdoa_residual: m, the time-difference residual at the point;
-    fdoa_residual: the frequency-difference residual, in the carriers' unit;
-    height: m above the ellipsoid; crossing_angle: degrees (0 to 90) at which
-    the two lines cross; semi_major, semi_minor: m, the 1-sigma error ellipse
-    on the local horizontal plane; orientation: degrees clockwise from north of
-    its major axis, in [0, 180); cep50: m, the radius of the circle around the
-    point that holds half the fixes; status: a QualityStatus.
-
-    Unless status is OK, the axes and cep50 are float('inf') and both angles
-    0; the residuals and height are inf where they cannot be evaluated. No
-    field is ever None or NaN.
-    """
-    tdoa_residual: float
-    fdoa_residual: float
-    height: float
-    crossing_angle: float
-    semi_major: float
-    semi_minor: float
-    orientation: float
-    cep50: float
-    status: QualityStatus
-
-
-class Measurement(NamedTuple):
-    """Everything one fix is computed from.
-
-    The records as for fix(); the time differences in seconds, the frequency
-    differences and carriers in hertz; sigmas: the ErrorSigmas of this
-    measurement, all 0 when unknown (fix_many needs both measurement sigmas
-    positive).
-    """
-    sat1: SatState
-    sat2: SatState
-    station1: GeoPoint
-    station2: GeoPoint
-    ref_site: GeoPoint
-    dto_target: float
-    dfo_target: float
-    dto_ref: float
-    dfo_ref: float
-    f_up_target: float
-    f_down_target: float
-    f_up_ref: float
-    f_down_ref: float
-    sigmas: ErrorSigmas = ErrorSigmas(0.0, 0.0)
-
-
-class FixGrid(NamedTuple):
-    """Where and how finely the two lines of a fix are traced.
-
-    area: SearchArea, latitudes within -90..90; any longitudes with
-    lon_min < lon_max <= lon_min + 360, so an area across the antimeridian is
-    e.g. 170..200. tdoa_step, fdoa_step: degrees, the rows and cells of the
-    time- and the frequency-difference line; each line at most 1e8 cells.
-    """
-    area: SearchArea
-    tdoa_step: float = 0.1
-    fdoa_step: float = 0.3
-
-
-STANDARD_GRID = FixGrid(SearchArea(-60.0, 60.0, 0.0, 150.0), 0.1, 0.3)  # the grid of fix()
-
-
-class FixStatus(enum.IntEnum):
-    """What became of one solution of fix_over."""
-    FOUND = 0               # the point solves both equations
-    NO_LINE = 1             # a line has no row in the area
-    NO_SECOND_CROSSING = 2  # secondary only: the lines come no closer than 1.2 degrees away from the primary
-    SINGULAR = 3            # the refinement met a singular system or left the finite numbers
-    NOT_CONVERGED = 4       # the point is given, but its final residuals exceed the tolerance
-    INVALID_INPUT = 5       # a grid refused, or a sigma of a measured difference negative or not finite
-
-
-class FixSolution(NamedTuple):
-    """One solution of fix_over.
-
-    point: GeoPoint, longitude in (-180, 180], or None unless status is FOUND
-    or NOT_CONVERGED; tdoa_residual: m, fdoa_residual: Hz, the final residuals
-    (inf without a point); passes: refinement passes until the point settled
-    to a micrometre (at most 20); status: a FixStatus.
-    """
-    point: Optional[GeoPoint]
-    tdoa_residual: float
-    fdoa_residual: float
-    passes: int
-    status: FixStatus
-
-
-class FixReport(NamedTuple):
-    """The primary and secondary solution of fix_over."""
-    primary: FixSolution
-    secondary: FixSolution
-
-
-class MultiStatus(enum.IntEnum):
-    """What became of the combined fix of fix_many."""
-    OK = 0
-    INVALID_INPUT = 1   # no measurement, a sigma of a measured difference not positive or not finite, a grid refused
-    NO_CANDIDATE = 2    # no single-measurement fix gave a starting point
-    SINGULAR = 3        # the measurements do not determine a position
-    NOT_CONVERGED = 4   # the solve did not settle; the last position and its ellipse are given
-
-
-class MeasurementFit(NamedTuple):
-    """How one measurement fits the combined position.
-
-    tdoa_residual: m, fdoa_residual: Hz, at the position; tdoa_normalised,
-    fdoa_normalised: the pair whitened by its covariance (uncorrelated, unit
-    variance); outlier: True where either exceeds 3 in magnitude.
-    """
-    tdoa_residual: float
-    fdoa_residual: float
-    tdoa_normalised: float
-    fdoa_normalised: float
-    outlier: bool
-
-
-class MultiFix(NamedTuple):
-    """The combined position of fix_many.
-
-    position: GeoPoint at height 0, longitude in (-180, 180], or None unless
-    status is OK or NOT_CONVERGED; semi_major, semi_minor (m), orientation
-    (degrees clockwise from north, 0..180) and cep50 (m): the 1-sigma error
-    ellipse as in FixQuality; covariance_east, covariance_north,
-    covariance_east_north: m^2, the position's covariance on the local
-    horizontal; cost: the sum of the squared normalised residuals;
-    degrees_of_freedom: 2 * count - 2; p_value: the chance that consistent
-    measurements give a cost at least this large; outliers: how many
-    measurements are flagged; candidates: starting points solved from;
-    iterations: of the solve kept; status: a MultiStatus; fits: one
-    MeasurementFit per measurement, in input order.
-    """
-    position: Optional[GeoPoint]
-    semi_major: float
-    semi_minor: float
-    orientation: float
-    cep50: float
-    covariance_east: float
-    covariance_north: float
-    covariance_east_north: float
-    cost: float
-    degrees_of_freedom: int
-    p_value: float
-    outliers: int
-    candidates: int
-    iterations: int
-    status: MultiStatus
-    fits: tuple
-
+# The columns of a numpy array of measurements for fix_batch: the Measurement's fields, records spelt out.
+MEASUREMENT_COLUMNS = tuple(
+    ["%s.%s" % (name, field) for name, kind in zip(Measurement._fields, _arguments.SITE_KINDS)
+     for field in kind._fields]
+    + list(_arguments.SCALAR_FIELDS) + ["sigmas.%s" % field for field in ErrorSigmas._fields])
+_COLUMNS_WITHOUT_SIGMAS = len(MEASUREMENT_COLUMNS) - len(ErrorSigmas._fields)
 
 _loaded: Optional[tuple] = None  # (library, path) once loaded
 
@@ -263,27 +70,27 @@ def _library() -> ctypes.CDLL:
     return _loaded[0]
 
 
-def _record(kind, values: Sequence[float], what: str):
-    # ctypes would silently zero-fill missing fields; a short record is an error here.
-    if len(values) != len(kind._fields_):
-        raise TypeError("%s needs %d numbers, got %d" % (what, len(kind._fields_), len(values)))
-    return kind(*values)
+def _numpy(needed_by: str):
+    try:
+        import numpy
+    except ImportError as error:
+        raise ImportError("%s needs numpy" % needed_by) from error
+    return numpy
 
 
 def _sites(sat1, sat2, station1, station2, ref_site):
-    records = (
-        _record(_native.SatState, sat1, "sat1"),
-        _record(_native.SatState, sat2, "sat2"),
-        _record(_native.GeoPoint, station1, "station1"),
-        _record(_native.GeoPoint, station2, "station2"),
-        _record(_native.GeoPoint, ref_site, "ref_site"),
-    )
+    records = [_arguments.record(kind, values, name) for kind, values, name in zip(
+        _arguments.SITE_KINDS, (sat1, sat2, station1, station2, ref_site), Measurement._fields)]
     return [ctypes.byref(record) for record in records]
 
 
 def _geometry(sat1, sat2, station1, station2, ref_site, area):
     return _sites(sat1, sat2, station1, station2, ref_site) + [
-        ctypes.byref(_record(_native.SearchArea, area, "area"))]
+        ctypes.byref(_arguments.record(SearchArea, area, "area"))]
+
+
+def _scalars(**values) -> list:
+    return [_arguments.number(value, name) for name, value in values.items()]
 
 
 def _crossing(lon: float) -> Optional[float]:
@@ -296,10 +103,7 @@ def _row_list(rows, count: int) -> list:
 
 
 def _row_array(rows, count: int):
-    try:
-        import numpy
-    except ImportError as error:
-        raise ImportError("as_array=True needs numpy") from error
+    numpy = _numpy("as_array=True")
     if count == 0:
         return numpy.empty((0, 3))
     array = numpy.ctypeslib.as_array(rows, shape=(count, 3)).copy()
@@ -332,7 +136,7 @@ def trace_time_difference_line(sat1, sat2, station1, station2, ref_site, area,
     NaN marking an absent crossing.
     """
     geometry = _geometry(sat1, sat2, station1, station2, ref_site, area)
-    return _trace("TwoStar_SCX", geometry, (dto_target, dto_ref), as_array)
+    return _trace("TwoStar_SCX", geometry, _scalars(dto_target=dto_target, dto_ref=dto_ref), as_array)
 
 
 def trace_frequency_difference_line(sat1, sat2, station1, station2, ref_site, area,
@@ -347,7 +151,8 @@ def trace_frequency_difference_line(sat1, sat2, station1, station2, ref_site, ar
     target and the reference signal; all six in one unit, any unit.
     """
     geometry = _geometry(sat1, sat2, station1, station2, ref_site, area)
-    measurements = (dfo_target, dfo_ref, f_up_target, f_down_target, f_up_ref, f_down_ref)
+    measurements = _scalars(dfo_target=dfo_target, dfo_ref=dfo_ref, f_up_target=f_up_target,
+                            f_down_target=f_down_target, f_up_ref=f_up_ref, f_down_ref=f_down_ref)
     return _trace("TwoStar_PCX", geometry, measurements, as_array)
 
 
@@ -361,7 +166,11 @@ def fix(sat1, sat2, station1, station2, ref_site,
         f_up_target: float, f_down_target: float, f_up_ref: float, f_down_ref: float) -> Fix:
     """Locates the emitter where the two lines cross, refined on the ellipsoid.
 
-    Both lines are traced over latitudes -60..60 and longitudes 0..150 degrees.
+    The fixed-area fix: both lines are always traced over latitudes -60..60
+    and longitudes 0..150 degrees east, so an emitter elsewhere (west of
+    Greenwich, say) has no solution here. fix_over searches any grid, and
+    fix_scenario a scenario's grid or search area.
+
     Records as for the lines. Note the order of the measurements: the target's
     time difference (s) and frequency difference, then the reference's; the
     frequency differences and the carrier frequencies in hertz.
@@ -371,9 +180,11 @@ def fix(sat1, sat2, station1, station2, ref_site,
     no such solution.
     """
     geometry = _geometry(sat1, sat2, station1, station2, ref_site, (0, 0, 0, 0))
+    measurements = _scalars(dto_target=dto_target, dfo_target=dfo_target, dto_ref=dto_ref, dfo_ref=dfo_ref,
+                            f_up_target=f_up_target, f_down_target=f_down_target, f_up_ref=f_up_ref,
+                            f_down_ref=f_down_ref)
     result = _native.FixResult()
-    _library().TwoStar_DTFO_DW(*geometry, dto_target, dfo_target, dto_ref, dfo_ref,
-                               f_up_target, f_down_target, f_up_ref, f_down_ref, ctypes.byref(result))
+    _library().TwoStar_DTFO_DW(*geometry, *measurements, ctypes.byref(result))
     return Fix(_solution(result.primary), _solution(result.secondary))
 
 
@@ -383,49 +194,33 @@ def fix_quality(sat1, sat2, station1, station2, ref_site,
                 point: Optional[GeoPoint], sigmas: ErrorSigmas) -> FixQuality:
     """How well point, a solution of fix() with the same inputs, is determined.
 
-    The errors in sigmas (an ErrorSigmas) are carried to first order through
-    the measurement models onto the local horizontal plane at point; a
-    satellite's error enters the target's and the reference's term alike, and
-    its common part cancels as it does in the fix. Measurements and records as
-    for fix(); the frequencies, frequency differences and
-    sigmas.frequency_difference share one unit. point may be None (a missing
-    solution): the status is then INVALID_INPUT.
+    The errors in sigmas (an ErrorSigmas, each finite and not negative) are
+    carried to first order through the measurement models onto the local
+    horizontal plane at point; a satellite's error enters the target's and
+    the reference's term alike, and its common part cancels as it does in
+    the fix. Measurements and records as for fix(); the frequencies,
+    frequency differences and sigmas.frequency_difference share one unit.
+    point may be None (a missing solution): the status is then INVALID_INPUT.
 
     Returns a FixQuality; see there for the units and for what a status other
     than OK leaves in the fields.
     """
-    at = _record(_native.GeoPoint, (_native.NO_SOLUTION,) * 3 if point is None else point, "point")
-    errors = _record(_native.ErrorSigmas, sigmas, "sigmas")
+    at = _arguments.record(GeoPoint, (_native.NO_SOLUTION,) * 3 if point is None else point, "point")
+    errors = _arguments.sigmas(sigmas, "sigmas")
+    measurements = _scalars(dto_target=dto_target, dfo_target=dfo_target, dto_ref=dto_ref, dfo_ref=dfo_ref,
+                            f_up_target=f_up_target, f_down_target=f_down_target, f_up_ref=f_up_ref,
+                            f_down_ref=f_down_ref)
     result = _native.FixQuality()
-    _library().TwoStar_ERR(*_sites(sat1, sat2, station1, station2, ref_site),
-                           dto_target, dfo_target, dto_ref, dfo_ref,
-                           f_up_target, f_down_target, f_up_ref, f_down_ref,
+    _library().TwoStar_ERR(*_sites(sat1, sat2, station1, station2, ref_site), *measurements,
                            ctypes.byref(at), ctypes.byref(errors), ctypes.byref(result))
     values = [getattr(result, name) for name, _ in _native.FixQuality._fields_]
     return FixQuality(*values[:-1], QualityStatus(values[-1]))
 
 
-def _measurement(values, what: str):
-    if len(values) != len(Measurement._fields) and len(values) != len(Measurement._fields) - 1:
-        raise TypeError("%s needs %d or %d values, got %d" % (
-            what, len(Measurement._fields) - 1, len(Measurement._fields), len(values)))
-    m = Measurement(*values)
-    sats = [_record(_native.SatState, sat, "%s.%s" % (what, name)) for sat, name in ((m.sat1, "sat1"), (m.sat2, "sat2"))]
-    sites = [_record(_native.GeoPoint, site, "%s.%s" % (what, name))
-             for site, name in ((m.station1, "station1"), (m.station2, "station2"), (m.ref_site, "ref_site"))]
-    return _native.Measurement(*sats, *sites, m.dto_target, m.dfo_target, m.dto_ref, m.dfo_ref,
-                               m.f_up_target, m.f_down_target, m.f_up_ref, m.f_down_ref,
-                               _record(_native.ErrorSigmas, m.sigmas, "%s.sigmas" % what))
-
-
-def _grid(grid):
+def _grid_pointer(grid):
     # None passes a null pointer: the library's own standard grid.
-    if grid is None:
-        return None
-    if len(grid) != len(FixGrid._fields):
-        raise TypeError("grid needs %d values (area, tdoa_step, fdoa_step), got %d" % (len(FixGrid._fields), len(grid)))
-    area, tdoa_step, fdoa_step = grid
-    return ctypes.byref(_native.FixGrid(_record(_native.SearchArea, area, "grid.area"), tdoa_step, fdoa_step))
+    native = _arguments.grid(grid)
+    return None if native is None else ctypes.byref(native)
 
 
 def _fix_solution(s) -> FixSolution:
@@ -444,31 +239,143 @@ def fix_over(measurement, grid=None) -> FixReport:
 
     Returns FixReport(primary, secondary) of FixSolution.
     """
-    record = _measurement(measurement, "measurement")
+    record = _arguments.measurement(measurement, "measurement")
     report = _native.FixReport()
-    _library().TwoStar_FIX(ctypes.byref(record), _grid(grid), ctypes.byref(report))
+    _library().TwoStar_FIX(ctypes.byref(record), _grid_pointer(grid), ctypes.byref(report))
     return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
+
+
+def fix_scenario(scenario: Scenario) -> FixReport:
+    """The fix of a Scenario (see load_scenario), searching where the scenario asks.
+
+    Over its grid; without one, over its search area at the standard steps
+    (0.1 and 0.3 degrees); without either, over STANDARD_GRID, the area of
+    fix(). Its sigmas (or 0) set the tolerance as in fix_over. ValueError when
+    the scenario has no measurements.
+    """
+    return fix_over(scenario.measurement(), scenario.fix_grid())
 
 
 def fix_many(measurements, grid=None) -> MultiFix:
     """One position from several measurements of one emitter.
 
     Every measurement (a Measurement, both sigmas of the measured differences
-    positive) is first fixed alone over grid (a FixGrid, None for
-    STANDARD_GRID); from each solution found, a weighted Gauss-Newton solve
-    over all residuals moves the position on the ellipsoid, and the start
-    with the smallest cost is kept.
+    positive: ValueError otherwise) is first fixed alone over grid (a FixGrid,
+    None for STANDARD_GRID); from each solution found, a weighted Gauss-Newton
+    solve over all residuals moves the position on the ellipsoid, and the
+    start with the smallest cost is kept.
 
     Returns a MultiFix, its fits in the order of measurements.
     """
-    records = [_measurement(m, "measurements[%d]" % i) for i, m in enumerate(measurements)]
+    records = [_arguments.measurement(m, "measurements[%d]" % i, positive_sigmas=True)
+               for i, m in enumerate(measurements)]
     array = (_native.Measurement * len(records))(*records)
     fits = (_native.MeasurementFit * len(records))()
     result = _native.MultiFix()
-    _library().TwoStar_MULTI(array, len(records), _grid(grid), ctypes.byref(result), fits)
+    _library().TwoStar_MULTI(array, len(records), _grid_pointer(grid), ctypes.byref(result), fits)
     position = (result.position.lon, result.position.lat, result.position.height)
     has_position = result.status in (MultiStatus.OK, MultiStatus.NOT_CONVERGED)
     values = [getattr(result, name) for name, _ in _native.MultiFix._fields_[1:-1]]
     return MultiFix(GeoPoint(*position) if has_position else None, *values, MultiStatus(result.status),
                     tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised, f.fdoaNormalised,
                                          bool(f.outlier)) for f in fits))
+
+
+_CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
+
+
+def _measurement_records(array):
+    """A numpy array of measurements as native records over a copy of its memory."""
+    numpy = _numpy("an array of measurements")
+    try:
+        rows = numpy.array(array, dtype=numpy.float64, order="C")
+    except (TypeError, ValueError) as error:
+        raise TypeError("measurements: expected an array of numbers, got %s" % error) from error
+    if rows.ndim != 2 or rows.shape[1] not in (_COLUMNS_WITHOUT_SIGMAS, len(MEASUREMENT_COLUMNS)):
+        raise TypeError("measurements: expected an array of shape (N, %d), or (N, %d) without sigmas, got %s"
+                        % (len(MEASUREMENT_COLUMNS), _COLUMNS_WITHOUT_SIGMAS, rows.shape))
+    if rows.shape[1] == _COLUMNS_WITHOUT_SIGMAS:
+        rows = numpy.hstack([rows, numpy.zeros((len(rows), len(ErrorSigmas._fields)))])
+    sigmas = rows[:, _COLUMNS_WITHOUT_SIGMAS:]
+    refused = ~(numpy.isfinite(sigmas) & (sigmas >= 0)).all(axis=1)
+    if refused.any():
+        first = int(numpy.argmax(refused))
+        _arguments.sigmas(sigmas[first].tolist(), "measurements[%d].sigmas" % first)  # raises, naming the field
+    # A row of float64 in the order of MEASUREMENT_COLUMNS is a native Measurement, byte for byte;
+    # the records keep the copy alive.
+    return (_native.Measurement * len(rows)).from_buffer(rows)
+
+
+def _thread_count(threads, count: int) -> int:
+    if threads is None:
+        threads = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+    elif isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
+        raise ValueError("threads: expected a positive integer, got %r" % (threads,))
+    return max(1, min(threads, count))
+
+
+def _batch_solutions(solutions, as_array: bool) -> BatchSolutions:
+    """One solution of every report as columns; solutions: a numpy structured array or native records."""
+    if as_array:
+        numpy = _numpy("as_array=True")
+        point = solutions["point"]
+        absent = (point["lon"] == _native.NO_SOLUTION) & (point["lat"] == _native.NO_SOLUTION) & \
+                 (point["height"] == _native.NO_SOLUTION)
+        coordinates = [numpy.where(absent, numpy.nan, point[name]) for name in GeoPoint._fields]
+        return BatchSolutions(*coordinates, solutions["tdoaResidual"].copy(), solutions["fdoaResidual"].copy(),
+                              solutions["passes"].copy(), solutions["status"].copy())
+    each = [_fix_solution(s) for s in solutions]
+    coordinates = [[None if s.point is None else s.point[i] for s in each] for i in range(len(GeoPoint._fields))]
+    return BatchSolutions(*coordinates, *([getattr(s, name) for s in each] for name in FixSolution._fields[1:]))
+
+
+def fix_batch(measurements, grid=None, threads: Optional[int] = None, *,
+              as_array: Optional[bool] = None) -> BatchFix:
+    """fix_over of many measurements, several at a time on threads.
+
+    measurements: a sequence of Measurement (or of their values), or a numpy
+    array with one measurement a row: shape (N, 33), the columns those of
+    MEASUREMENT_COLUMNS, i.e. sat1.x, .y, .z, .vx, .vy, .vz, the same of sat2,
+    station1.lon, .lat, .height, the same of station2 and ref_site,
+    dto_target, dfo_target, dto_ref, dfo_ref, f_up_target, f_down_target,
+    f_up_ref, f_down_ref, then sigmas.time_difference, .frequency_difference,
+    .sat_position, .sat_velocity; shape (N, 29) leaves the sigmas 0. grid: a
+    FixGrid for all, None for STANDARD_GRID. threads: how many fixes run at
+    once, by default one per processor this process may use; the library
+    keeps no state, and ctypes lets other threads run during each call.
+
+    Returns BatchFix(primary, secondary) of BatchSolutions in input order:
+    numpy arrays with as_array=True, the default when numpy is installed,
+    else lists. Each solution is bit for bit that of fix_over with the same
+    measurement and grid.
+    """
+    if as_array is None:
+        as_array = importlib.util.find_spec("numpy") is not None
+    if type(measurements).__module__ == "numpy":
+        records = _measurement_records(measurements)
+    else:
+        converted = [_arguments.measurement(m, "measurements[%d]" % i) for i, m in enumerate(measurements)]
+        records = (_native.Measurement * len(converted))(*converted)
+    count = len(records)
+    workers = _thread_count(threads, count)
+    grid_pointer = _grid_pointer(grid)
+    reports = (_native.FixReport * count)()
+    fix_one = _library().TwoStar_FIX
+
+    def fix_range(indices: range) -> None:
+        for i in indices:
+            fix_one(records[i], grid_pointer, reports[i])
+
+    step = max(1, -(-count // (workers * _CHUNKS_PER_THREAD)))
+    chunks = [range(start, min(start + step, count)) for start in range(0, count, step)]
+    if workers == 1:
+        for chunk in chunks:
+            fix_range(chunk)
+    else:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+            list(pool.map(fix_range, chunks))
+    if as_array:
+        table = _numpy("as_array=True").ctypeslib.as_array(reports)
+        return BatchFix(_batch_solutions(table["primary"], True), _batch_solutions(table["secondary"], True))
+    return BatchFix(_batch_solutions([r.primary for r in reports], False),
+                    _batch_solutions([r.secondary for r in reports], False))

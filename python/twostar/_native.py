@@ -8,7 +8,12 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
-from pathlib import Path
+
+try:
+    from ._config import LIBRARY_DIR
+except ImportError as error:  # the sources themselves
+    raise ImportError("twostar: _config.py is missing; use the package the build stages (build/<preset>/python) "
+                      "or that cmake --install or pip install ./python installs") from error
 
 SOVERSION = 1  # the ABI these declarations describe
 LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
@@ -118,15 +123,19 @@ def candidates() -> list[str]:
 
     An explicit TWOSTAR_LIBRARY is the only candidate: a wrong setting should
     fail loudly rather than quietly load another copy. Otherwise a library
-    next to this package (the build tree stages one there), then the names
-    the system's loader resolves.
+    next to this package (the build tree stages one there), then one in the
+    directory its installation recorded, then the names the system's loader
+    resolves.
     """
     explicit = os.environ.get(LIBRARY_ENV)
     if explicit:
         return [explicit]
-    here = Path(__file__).resolve().parent
-    beside = [str(here / name) for name in file_names() if (here / name).exists()]
-    return beside + file_names()
+    # Not resolved: the recorded directory is relative to where the package was installed.
+    here = os.path.dirname(os.path.abspath(__file__))
+    directories = [here] + ([os.path.join(here, LIBRARY_DIR)] if LIBRARY_DIR is not None else [])
+    found = [os.path.normpath(os.path.join(directory, name))
+             for directory in directories for name in file_names()]
+    return [path for path in found if os.path.exists(path)] + file_names()
 
 
 def _declare(library: ctypes.CDLL) -> ctypes.CDLL:

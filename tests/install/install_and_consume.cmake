@@ -1,9 +1,10 @@
 # Installs the build tree into a fresh prefix, moves the prefix (the package
 # must be relocatable), then builds and runs the consumer against it through
-# find_package and through pkg-config.
+# find_package and through pkg-config, and runs the installed tool from there.
 #
 # Expects BUILD_DIR, CONFIG, WORK_DIR, CONSUMER_DIR, GENERATOR, VERSION,
-# PKG_CONFIG, C_COMPILER, CXX_COMPILER, C_FLAGS, CXX_FLAGS, LINKER_FLAGS.
+# PKG_CONFIG, C_COMPILER, CXX_COMPILER, C_FLAGS, CXX_FLAGS, LINKER_FLAGS;
+# TOOL and MAN_PAGE (1 when the build has them) and LSAN_SUPPRESSIONS.
 set(CMAKE_EXECUTE_PROCESS_COMMAND_ERROR_IS_FATAL ANY)
 
 function(run)
@@ -47,3 +48,25 @@ foreach(lang C CXX)
   run(${${lang}_COMPILER} ${flags} ${source} ${pc_flags} -Wl,-rpath,${pc_libdir} -o ${program})
   run(${program})
 endforeach()
+
+# The installed tool, found by nothing but its place in the prefix: no
+# LD_LIBRARY_PATH, the library through its run path.
+if(TOOL)
+  unset(ENV{LD_LIBRARY_PATH})
+  set(ENV{LSAN_OPTIONS} "suppressions=${LSAN_SUPPRESSIONS}:print_suppressions=0")
+  set(tool ${prefix}/bin/twostar)
+  execute_process(COMMAND ${tool} --version OUTPUT_VARIABLE version_text OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT version_text STREQUAL "twostar ${VERSION}")
+    message(FATAL_ERROR "the installed tool says \"${version_text}\", not \"twostar ${VERSION}\"")
+  endif()
+  set(demo_dir ${WORK_DIR}/demo)
+  run(${tool} demo --output-dir ${demo_dir} OUTPUT_QUIET)
+  foreach(name demo.json demo.geojson demo.kml demo.png)
+    if(NOT EXISTS ${demo_dir}/${name})
+      message(FATAL_ERROR "the installed tool's demo wrote no ${name}")
+    endif()
+  endforeach()
+endif()
+if(MAN_PAGE AND NOT EXISTS ${prefix}/share/man/man1/twostar.1)
+  message(FATAL_ERROR "no man page at share/man/man1/twostar.1")
+endif()

@@ -12,14 +12,6 @@ namespace twostar::literal {
 
 namespace {
 
-struct Inputs {
-    EcefVector station1, station2, refSite;
-};
-
-Inputs convert(const GeoPoint &station1, const GeoPoint &station2, const GeoPoint &refSite) {
-    return {geoToEcef(station1), geoToEcef(station2), geoToEcef(refSite)};
-}
-
 void consider(Nearest &best, double lonT, double latT, double lonF, double latF) {
     const double d = std::sqrt((lonT - lonF) * (lonT - lonF) + (latT - latF) * (latT - latF));
     if (best.distance > d) best = {d, lonT, latT};
@@ -30,12 +22,12 @@ void consider(Nearest &best, double lonT, double latT, double lonF, double latF)
 std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dtoTarget, double dtoRef, CellEnds ends) {
-    const Inputs in = convert(station1, station2, refSite);
-    const double refTerm = pathDifference(in.refSite, in.station1, in.station2, sat1, sat2);
+    const Geometry g = makeGeometry(sat1, sat2, station1, station2, refSite);
+    const double refTerm = pathDifference(g.refSite, g);
     const double measured = (dtoTarget - dtoRef) * kSpeedOfLight;
     return traceLine(area, kTdoaStep, [&](double lon, double lat) {
         const EcefVector e = geoToEcef({lon, lat, 0});
-        return (pathDifference(e, in.station1, in.station2, sat1, sat2) - refTerm) - measured;
+        return (pathDifference(e, g) - refTerm) - measured;
     }, ends);
 }
 
@@ -44,15 +36,12 @@ std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const
                                const SearchArea &area, double dfoTarget, double dfoRef,
                                double fUpTarget, double fDownTarget, double fUpRef, double fDownRef,
                                CellEnds ends) {
-    const Inputs in = convert(station1, station2, refSite);
-    const double refTerm =
-        dopplerDifference(in.refSite, in.station1, in.station2, sat1, sat2, fUpRef, fDownRef);
+    const Geometry g = makeGeometry(sat1, sat2, station1, station2, refSite);
+    const double refTerm = dopplerDifference(g.refSite, g, fUpRef, fDownRef);
     const double measured = dfoTarget - dfoRef;
     return traceLine(area, kFdoaStep, [&](double lon, double lat) {
         const EcefVector e = geoToEcef({lon, lat, 0});
-        return (dopplerDifference(e, in.station1, in.station2, sat1, sat2, fUpTarget, fDownTarget) -
-                refTerm) -
-               measured;
+        return (dopplerDifference(e, g, fUpTarget, fDownTarget) - refTerm) - measured;
     }, ends);
 }
 

@@ -19,8 +19,8 @@ SatState geostationary(double lonDeg, EcefVector velocity, double latDeg) {
 }
 
 Scenario makeScenario(const Setup &u) {
-    const EcefVector r1 = geoToEcef(u.station1), r2 = geoToEcef(u.station2);
-    const EcefVector e = geoToEcef(u.emitter), ref = geoToEcef(u.refSite);
+    const Geometry g = makeGeometry(u.sat1, u.sat2, u.station1, u.station2, u.refSite);
+    const EcefVector e = geoToEcef(u.emitter);
     Scenario s{};
     s.sat1 = u.sat1;
     s.sat2 = u.sat2;
@@ -32,10 +32,10 @@ Scenario makeScenario(const Setup &u) {
     s.fDownTarget = u.fDownTarget;
     s.fUpRef = u.fUpRef;
     s.fDownRef = u.fDownRef;
-    s.dtoTarget = pathDifference(e, r1, r2, u.sat1, u.sat2) / kSpeedOfLight + u.timeBias;
-    s.dtoRef = pathDifference(ref, r1, r2, u.sat1, u.sat2) / kSpeedOfLight + u.timeBias;
-    s.dfoTarget = dopplerDifference(e, r1, r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget) + u.frequencyBias;
-    s.dfoRef = dopplerDifference(ref, r1, r2, u.sat1, u.sat2, u.fUpRef, u.fDownRef) + u.frequencyBias;
+    s.dtoTarget = pathDifference(e, g) / kSpeedOfLight + u.timeBias;
+    s.dtoRef = pathDifference(g.refSite, g) / kSpeedOfLight + u.timeBias;
+    s.dfoTarget = dopplerDifference(e, g, u.fUpTarget, u.fDownTarget) + u.frequencyBias;
+    s.dfoRef = dopplerDifference(g.refSite, g, u.fUpRef, u.fDownRef) + u.frequencyBias;
     return s;
 }
 
@@ -81,11 +81,7 @@ FixResult fix(const Scenario &s, SearchArea &area) {
     return result;
 }
 
-Residuals residualsOf(const Scenario &s) {
-    const Geometry g = makeGeometry(s.sat1, s.sat2, s.station1, s.station2, s.refSite);
-    return {TdoaResidual(g, s.dtoTarget, s.dtoRef),
-            FdoaResidual(g, s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef)};
-}
+Residuals residualsOf(const Scenario &s) { return twostar::residualsOf(measurementOf(s, {})); }
 
 double planeDistance(const GeoPoint &a, const GeoPoint &b) { return std::hypot(a.lon - b.lon, a.lat - b.lat); }
 

@@ -7,7 +7,7 @@
 
 #include "fix_output.h"
 #include "input.h"
-#include "output_stream.h"
+#include "output_file.h"
 
 namespace twostar::cli {
 

@@ -1,5 +1,6 @@
 #include "coastlines.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,9 +14,22 @@ namespace {
 // read and draw and add nothing visible at the scale of a quick-look map.
 constexpr const char *kResolutions[] = {"i", "l", "c"};
 
-bool overlaps(const SHPObject &shape, const LonLatBox &box) {
-    return shape.dfXMin <= box.lonMax && shape.dfXMax >= box.lonMin && shape.dfYMin <= box.latMax &&
+constexpr double kTurn = 360;  // degrees
+
+// Whether the shape, moved east by shift degrees, reaches into the box.
+bool overlaps(const SHPObject &shape, double shift, const LonLatBox &box) {
+    return shape.dfXMin + shift <= box.lonMax && shape.dfXMax + shift >= box.lonMin && shape.dfYMin <= box.latMax &&
            shape.dfYMax >= box.latMin;
+}
+
+// The multiples of 360 degrees that carry the shapefiles' longitudes, in
+// [-180, 180], into the box's: one for a map of Europe, two for one across
+// the antimeridian (170..200 takes the shapes of -180..-160 at 180..200).
+std::vector<double> shiftsInto(const LonLatBox &box) {
+    std::vector<double> shifts;
+    for (double k = std::ceil((box.lonMin - kTurn / 2) / kTurn); k <= std::floor((box.lonMax + kTurn / 2) / kTurn); ++k)
+        shifts.push_back(k * kTurn);
+    return shifts;
 }
 
 // shapelib writes its complaints to standard error; the caller reports instead.
@@ -33,12 +47,13 @@ std::optional<std::vector<Ring>> readRings(const std::filesystem::path &file, co
     for (int i = 0; i < count; ++i) {
         SHPObject *shape = SHPReadObject(handle, i);
         if (!shape) continue;
-        if (overlaps(*shape, box)) {
+        for (double shift : shiftsInto(box)) {
+            if (!overlaps(*shape, shift, box)) continue;
             for (int part = 0; part < shape->nParts; ++part) {
                 const int begin = shape->panPartStart[part];
                 const int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
                 Ring ring;
-                for (int v = begin; v < end; ++v) ring.push_back({shape->padfX[v], shape->padfY[v]});
+                for (int v = begin; v < end; ++v) ring.push_back({shape->padfX[v] + shift, shape->padfY[v]});
                 rings.push_back(std::move(ring));
             }
         }

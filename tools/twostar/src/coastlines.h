@@ -29,7 +29,8 @@ struct Coastlines {
 std::string coastlinePath(const std::string &option);
 
 // The polygons that reach into box, from path: a GSHHS folder with its
-// resolution subfolders, or one .shp file of land polygons. Nothing when no
+// resolution subfolders, or one .shp file of land polygons, in the box's
+// longitudes (a box of 170..200 gets the shores of -180..-160 at 180..200). Nothing when no
 // shapefile can be read there.
 std::optional<Coastlines> loadCoastlines(const std::string &path, const LonLatBox &box);
 

@@ -10,10 +10,10 @@
 #include "geodesy/constants.h"
 #include "input.h"
 #include "line_formats.h"
+#include "map_layout.h"
 #include "map_plot.h"
 #include "multi.h"
 #include "output_file.h"
-#include "output_stream.h"
 #include "scenario_json.h"
 #include "simulate.h"
 
@@ -64,9 +64,10 @@ std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::s
 
 std::string mapImage(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
                      ImageFormat format) {
-    const std::optional<Coastlines> coast = coastlinesFor(situation, coastOption);
+    const Situation framed = inAreaFrame(situation);
+    const std::optional<Coastlines> coast = coastlinesFor(framed, coastOption);
     MapContent content;
-    content.situation = &situation;
+    content.situation = &framed;
     content.coastlines = coast ? &*coast : nullptr;
     addSpread(content, scenario, situation.area);
     addFixDetails(content, scenario);
@@ -96,17 +97,56 @@ void checkSimulateOptions(const SimulateOptions &o) {
 
 }  // namespace
 
+namespace {
+
+// The word as a shell reads it back: as it is when it holds no special character, else in single quotes.
+std::string shellWord(const std::string &word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Creates the folder and any missing parents; returns those it created, outermost first.
+std::vector<std::filesystem::path> createFolder(const std::filesystem::path &folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, error); p = p.parent_path()) {
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    if (missing.empty() && !std::filesystem::is_directory(folder, error))
+        throw BadInput("--output-dir " + folder.string() + ": is not a folder");
+    for (const std::filesystem::path &p : missing)
+        if (!std::filesystem::create_directory(p, error) && error)
+            throw IoFailure(p.string() + ": cannot be created: " + error.message());
+    return missing;
+}
+
+}  // namespace
+
 void runDemo(const DemoOptions &options) {
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
     const Fix fix = computeFix(scenario);
     const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
 
+    // Everything made before anything is written, and the four written together or not at all.
     const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
-    // Everything made before anything is written: a failure leaves no partial set.
     const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
                                     mapImage(situation, scenario, options.coastlines, ImageFormat::png)};
-    for (int i = 0; i < 4; ++i) writeOutput((folder / names[i]).string(), contents[i]);
+    std::vector<OutputFile> files;
+    for (int i = 0; i < 4; ++i) files.push_back({(folder / names[i]).string(), contents[i]});
+    const std::vector<std::filesystem::path> created = createFolder(folder);
+    try {
+        writeOutputs(files);
+    } catch (const IoFailure &) {
+        std::error_code ignored;
+        for (auto p = created.rbegin(); p != created.rend(); ++p) std::filesystem::remove(*p, ignored);
+        throw;
+    }
 
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
@@ -118,7 +158,8 @@ void runDemo(const DemoOptions &options) {
     report += "wrote          ";
     for (const std::string &name : names)
         report += (folder / name).lexically_normal().string() + (&name == &names[3] ? "\n" : ", ");
-    report += "next           twostar fix " + (folder / names[0]).lexically_normal().string() + " --format text\n";
+    report += "next           " + shellWord(options.program) + " fix " +
+              shellWord((folder / names[0]).lexically_normal().string()) + " --format text\n";
     std::cout << report;
 }
 
@@ -145,12 +186,31 @@ void runSimulate(const SimulateOptions &options) {
     out.commit();
 }
 
+namespace {
+
+// The format --format names, else the one the output's extension names.
+std::string lineFormatFor(const LinesOptions &options) {
+    if (!options.format.empty()) return options.format;
+    const std::string extension = extensionOf(options.output);
+    if (extension == ".geojson" || extension == ".json") return "geojson";
+    if (extension == ".kml") return "kml";
+    if (extension == ".csv") return "csv";
+    if (options.output == "-")
+        throw BadInput("lines: give --format geojson, kml or csv for standard output (or -o a file ending in "
+                       ".geojson, .kml or .csv)");
+    throw BadInput("lines: give --format geojson, kml or csv: the extension of " + options.output +
+                   " names none of them (.geojson or .json, .kml, .csv)");
+}
+
+}  // namespace
+
 void runLines(const LinesOptions &options) {
+    const std::string format = lineFormatFor(options);
     const Scenario scenario = readSingle(options.input, MeasurementsAre::required, "lines");
     const Situation situation = makeSituation(scenario);
-    const std::string out = options.format == "geojson" ? toGeoJson(situation)
-                            : options.format == "kml"   ? toKml(situation)
-                                                        : toCsv(situation);
+    const std::string out = format == "geojson" ? toGeoJson(situation)
+                            : format == "kml"   ? toKml(situation)
+                                                : toCsv(situation);
     writeOutput(options.output, out);
 }
 

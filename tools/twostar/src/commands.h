@@ -11,8 +11,9 @@
 namespace twostar::cli {
 
 struct DemoOptions {
-    std::string outputFolder = ".";
-    std::string coastlines;  // empty: the variable or the default
+    std::string outputFolder = ".";  // created with its parents when missing
+    std::string coastlines;          // empty: the variable or the default
+    std::string program = "twostar";  // as the user called it, for the command the demo suggests next
 };
 
 struct SimulateOptions {

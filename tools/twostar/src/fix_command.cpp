@@ -11,7 +11,6 @@
 #include "input.h"
 #include "multi.h"
 #include "output_file.h"
-#include "output_stream.h"
 #include "progress.h"
 
 namespace twostar::cli {

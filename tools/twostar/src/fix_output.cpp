@@ -26,7 +26,9 @@ std::string fixOutput(const Fix &fix, const Scenario &scenario, const RecordPlac
         case FixFormat::csv: return fixToCsv(fix, scenario, place.line, settings.report);
         case FixFormat::text: break;
     }
-    std::string text = place.jsonLines ? heading(place, scenario.id) : "";
+    std::string text = place.jsonLines ? heading(place, scenario.id)
+                       : scenario.id ? "id             " + toJson(*scenario.id).dump() + "\n"
+                                     : "";
     if (!scenario.description.empty()) text += scenario.description + "\n";
     return text + fixToText(fix, scenario, settings.report);
 }

@@ -143,6 +143,7 @@ StatusName fixStatusName(int status) {
         case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
         case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
         case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
+        case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
         case kFixSameAsPrimary: return {"sameAsPrimary", "the same point as the primary"};
     }
     return {"unknown", "unknown"};

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "json_fields.h"
+#include "longitudes.h"
 
 namespace twostar::cli {
 
@@ -13,6 +14,21 @@ std::string exact(double value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return {text, end};
+}
+
+// A longitude in [-180, 180] and a latitude, to a nanodegree.
+LonLat forFiles(double lon, double lat) { return {roundedDegrees(lonNear(lon, 0)), roundedDegrees(lat)}; }
+
+// The branches of a line as other programs take them (RFC 7946 3.1.9): in
+// [-180, 180], a branch across the antimeridian cut in two there.
+std::vector<Branch> piecesForFiles(const TracedLine &line) {
+    std::vector<Branch> pieces;
+    for (const Branch &branch : line.branches)
+        for (Branch &piece : splitAtAntimeridian(branch)) {
+            for (LonLat &p : piece) p = {roundedDegrees(p.lon), roundedDegrees(p.lat)};  // in [-180, 180] already
+            pieces.push_back(std::move(piece));
+        }
+    return pieces;
 }
 
 // RFC 7946 wants two positions in a LineString; a branch of one crossing
@@ -26,16 +42,17 @@ Json positions(const Branch &branch) {
 
 Json lineFeature(const TracedLine &line) {
     Json coordinates = Json::array();
-    for (const Branch &branch : line.branches) coordinates.push_back(positions(branch));
+    for (const Branch &piece : piecesForFiles(line)) coordinates.push_back(positions(piece));
     return {{"type", "Feature"},
             {"properties", {{"name", line.name}, {"line", line.id}, {"rows", line.rowCount}}},
             {"geometry", {{"type", "MultiLineString"}, {"coordinates", coordinates}}}};
 }
 
 Json placeFeature(const Place &place) {
+    const LonLat p = forFiles(place.point.lon, place.point.lat);
     return {{"type", "Feature"},
             {"properties", {{"name", place.name}, {"kind", kindName(place.kind)}}},
-            {"geometry", {{"type", "Point"}, {"coordinates", {place.point.lon, place.point.lat, place.point.height}}}}};
+            {"geometry", {{"type", "Point"}, {"coordinates", {p.lon, p.lat, place.point.height}}}}};
 }
 
 std::string escapeXml(const std::string &text) {
@@ -65,19 +82,20 @@ constexpr KmlStyle kPlaceStyles[] = {{"station", "ff202020"},    {"reference", "
 std::string kmlLine(const TracedLine &line) {
     std::string out = "  <Placemark>\n    <name>" + escapeXml(line.name) + "</name>\n    <styleUrl>#" + line.id +
                       "</styleUrl>\n    <MultiGeometry>\n";
-    for (const Branch &branch : line.branches) {
+    for (const Branch &piece : piecesForFiles(line)) {
         out += "      <LineString><tessellate>1</tessellate><coordinates>";
-        for (std::size_t i = 0; i < branch.size(); ++i)
-            out += (i ? " " : "") + exact(branch[i].lon) + "," + exact(branch[i].lat) + ",0";
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            out += (i ? " " : "") + exact(piece[i].lon) + "," + exact(piece[i].lat) + ",0";
         out += "</coordinates></LineString>\n";
     }
     return out + "    </MultiGeometry>\n  </Placemark>\n";
 }
 
 std::string kmlPlace(const Place &place) {
+    const LonLat p = forFiles(place.point.lon, place.point.lat);
     return "  <Placemark>\n    <name>" + escapeXml(place.name) + "</name>\n    <styleUrl>#" +
-           kindName(place.kind) + "</styleUrl>\n    <Point><coordinates>" + exact(place.point.lon) + "," +
-           exact(place.point.lat) + "," + exact(place.point.height) + "</coordinates></Point>\n  </Placemark>\n";
+           kindName(place.kind) + "</styleUrl>\n    <Point><coordinates>" + exact(p.lon) + "," + exact(p.lat) +
+           "," + exact(place.point.height) + "</coordinates></Point>\n  </Placemark>\n";
 }
 
 }  // namespace
@@ -107,8 +125,10 @@ std::string toCsv(const Situation &s) {
     std::string out = "line,branch,latDegrees,lonDegrees\n";
     for (const TracedLine *line : {&s.tdoa, &s.fdoa})
         for (std::size_t b = 0; b < line->branches.size(); ++b)
-            for (const LonLat &p : line->branches[b])
+            for (const LonLat &crossing : line->branches[b]) {
+                const LonLat p = forFiles(crossing.lon, crossing.lat);
                 out += line->id + "," + std::to_string(b + 1) + "," + exact(p.lat) + "," + exact(p.lon) + "\n";
+            }
     return out;
 }
 

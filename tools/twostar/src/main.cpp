@@ -59,9 +59,12 @@ std::string unknownArgumentMessage(const CLI::App &app, const CLI::ParseError &e
 
 int main(int argc, char **argv) {
     CLI::App app{"twostar: locate an emitter from the time and frequency difference of its signal relayed by two "
-                 "satellites"};
+                 "satellites",
+                 "twostar"};
+    app.footer(std::string("Example: twostar demo (it prints the command to try next); twostar SUBCOMMAND --help "
+                           "lists the options of each\n\n") +
+               kExitCodes);
     app.require_subcommand(1);
-    app.footer(kExitCodes);
     int exitCode = 0;
     app.set_version_flag("--version", "twostar " + std::to_string(TWOSTAR_VERSION_MAJOR) + "." +
                                           std::to_string(TWOSTAR_VERSION_MINOR) + "." +
@@ -69,8 +72,11 @@ int main(int argc, char **argv) {
 
     DemoOptions demo;
     CLI::App *demoCommand = app.add_subcommand("demo", "solve, trace and map a built-in geostationary scenario");
-    demoCommand->add_option("--output-dir", demo.outputFolder, "folder for demo.json, .geojson, .kml and .png")
-        ->check(CLI::ExistingDirectory);
+    demo.program = argv[0];
+    demoCommand->add_option("--output-dir", demo.outputFolder,
+                            "folder for demo.json, .geojson, .kml and .png, created if missing (default: the "
+                            "current folder)");
+    demoCommand->footer("Example: twostar demo --output-dir results");
     addCoastlineOption(*demoCommand, demo.coastlines);
     demoCommand->callback([&] { runDemo(demo); });
 
@@ -79,20 +85,28 @@ int main(int argc, char **argv) {
         app.add_subcommand("simulate", "compute the measurements of an emitter and write a scenario file");
     simCommand->add_option("input", sim.input, "scenario file without measurements, or -")->required();
     simCommand->add_option("-o,--output", sim.output, "output file (default: standard output)");
-    simCommand->add_option("--emitter", sim.emitter, "true emitter LON,LAT,HEIGHT (degrees, degrees, metres)")
+    simCommand->add_option("--emitter", sim.emitter,
+                           "true emitter LON,LAT,HEIGHT (degrees, degrees, metres) (default: the file's \"emitter\")")
         ->delimiter(',')
         ->expected(3);
-    simCommand->add_option("--time-bias-seconds", sim.timeBiasSeconds, "bias added to both time differences");
+    simCommand->add_option("--time-bias-seconds", sim.timeBiasSeconds, "bias added to both time differences")
+        ->capture_default_str();
     simCommand->add_option("--frequency-bias-hertz", sim.frequencyBiasHertz,
-                           "bias added to both frequency differences");
+                           "bias added to both frequency differences")
+        ->capture_default_str();
     simCommand->add_option("--dto-sigma-seconds", sim.dtoSigmaSeconds,
                            "standard deviation of Gaussian noise on each measured time difference, target's and "
-                           "reference's");
+                           "reference's")
+        ->capture_default_str();
     simCommand->add_option("--dfo-sigma-hertz", sim.dfoSigmaHertz,
                            "standard deviation of Gaussian noise on each measured frequency difference, target's "
-                           "and reference's");
-    simCommand->add_option("--seed", sim.seed, "seed of the noise");
-    simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)");
+                           "and reference's")
+        ->capture_default_str();
+    simCommand->add_option("--seed", sim.seed, "seed of the noise")->capture_default_str();
+    simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)")
+        ->capture_default_str();
+    simCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --dto-sigma-seconds 50e-9 "
+                       "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl");
     simCommand->callback([&] { runSimulate(sim); });
 
     FixOptions fix;
@@ -100,23 +114,28 @@ int main(int argc, char **argv) {
         "fix", "the position fix; JSON Lines input (one scenario per line) gives one result per line");
     fixCommand->add_option("input", fix.input, kInputHelp)->required();
     fixCommand->add_option("--format", fix.format, "json, text or csv (one row per solution)")
-        ->check(CLI::IsMember({"json", "text", "csv"}));
+        ->check(CLI::IsMember({"json", "text", "csv"}))
+        ->capture_default_str();
     fixCommand->add_option("-o,--output", fix.output, "output file (default: standard output)");
     fixCommand->add_flag("--multi", fix.multi,
                          "input is one object whose \"scenarios\" array holds many scenarios of one emitter: "
-                         "one combined position (TwoStar_MULTI)");
+                         "one combined position (TwoStar_MULTI) (default: off)");
     fixCommand->add_option("--confidence", fix.confidence,
-                           "probability the reported ellipses hold the position, e.g. 0.95 (default: 1 sigma)");
+                           "probability the reported ellipses hold the position, e.g. 0.95 (default: the 1-sigma "
+                           "ellipse, 0.3935)");
     fixCommand->add_option("--threads", fix.threads, "threads of a batch (default: the machine's)");
+    fixCommand->footer(std::string("Example: twostar fix examples/scenarios/two-solutions.json --format text\n\n") +
+                       kExitCodes);
     fixCommand->callback([&] { exitCode = runFix(fix); });
 
     LinesOptions lines;
     CLI::App *linesCommand = app.add_subcommand("lines", "both lines, joined into branches, for other programs");
     linesCommand->add_option("input", lines.input, kInputHelp)->required();
-    linesCommand->add_option("--format", lines.format, "geojson, kml or csv")
-        ->required()
+    linesCommand->add_option("--format", lines.format,
+                             "geojson, kml or csv (default: from the output's extension: .geojson or .json, .kml, .csv)")
         ->check(CLI::IsMember({"geojson", "kml", "csv"}));
     linesCommand->add_option("-o,--output", lines.output, "output file (default: standard output)");
+    linesCommand->footer("Example: twostar lines examples/scenarios/pacific.json -o lines.geojson");
     linesCommand->callback([&] { runLines(lines); });
 
     PlotOptions plot;
@@ -124,6 +143,7 @@ int main(int argc, char **argv) {
         app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
     plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
+    plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });
 

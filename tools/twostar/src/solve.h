@@ -21,7 +21,8 @@ inline constexpr double kSamePointDegrees = 1e-11;
 
 // Whether a solution's status comes with a point.
 inline bool hasPoint(const FixSolution &solution) {
-    return solution.status == TWOSTAR_FIX_FOUND || solution.status == TWOSTAR_FIX_NOT_CONVERGED;
+    return solution.status == TWOSTAR_FIX_FOUND || solution.status == TWOSTAR_FIX_NOT_CONVERGED ||
+           solution.status == TWOSTAR_FIX_NOT_VISIBLE;
 }
 
 struct Fix {

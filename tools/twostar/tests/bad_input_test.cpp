@@ -185,6 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "map.gif: the map's file name must end in .png, .svg or .pdf"},
         BadCase{"UnknownLineFormat", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"lines", "scenario.json", "--format", "shp"}, kBadInput, "--format: shp not in {"},
+        BadCase{"LineFormatUntold", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"lines", "scenario.json"}, kBadInput,
+                "lines: give --format geojson, kml or csv for standard output (or -o a file ending in .geojson, "
+                ".kml or .csv)"},
+        BadCase{"LineFormatOfUnknownExtension", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"lines", "scenario.json", "-o", "lines.txt"}, kBadInput,
+                "lines: give --format geojson, kml or csv: the extension of lines.txt names none of them "
+                "(.geojson or .json, .kml, .csv)"},
         BadCase{"UnknownOption", {}, {"fix", "x.json", "--frobnicate"}, kBadInput,
                 "twostar fix: unknown option \"--frobnicate\" (twostar fix --help lists what it takes)"},
         BadCase{"UnexpectedArgument", {}, {"fix", "a.json", "b.json"}, kBadInput,
@@ -266,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                   })}},
                 {"fix", "--multi", "multi.json"}, kBadInput,
                 "multi.json: field \"grid.latMinDegrees\" must not exceed \"grid.latMaxDegrees\""},
+        BadCase{"DemoOutputDirIsAFile", {{"taken", kPrevious}}, {"demo", "--output-dir", "taken"}, kBadInput,
+                "--output-dir taken: is not a folder"},
         BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure,
                 "missing.json: cannot be read: No such file or directory"},
         BadCase{"InputIsAFolder", {}, {"fix", "."}, kFailure, ".: cannot be read: Is a directory"},

@@ -24,8 +24,11 @@ class Golden : public ::testing::TestWithParam<Transcript> {};
 TEST_P(Golden, StandardOutputIsTheTranscript) {
     const Transcript &t = GetParam();
     Scratch scratch;
-    const ToolRun run = runTool(scratch.path(), t.args);
+    ToolRun run = runTool(scratch.path(), t.args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The demo suggests its next command as it was called: here by the build's path.
+    for (auto at = run.out.find(TWOSTAR_EXECUTABLE); at != std::string::npos; at = run.out.find(TWOSTAR_EXECUTABLE))
+        run.out.replace(at, std::string(TWOSTAR_EXECUTABLE).size(), "twostar");
     const std::filesystem::path golden = std::filesystem::path(TWOSTAR_GOLDEN) / t.file;
     if (std::getenv("TWOSTAR_UPDATE_GOLDEN")) {
         writeFile(golden, run.out);

@@ -120,6 +120,11 @@ TEST(Report, CsvRowsHoldTheLibrarysNumbers) {
         EXPECT_EQ(std::stod(f[13]), solution.fdoaResidual);
         EXPECT_EQ(f[14], "");
     }
+    // The other formats repeat the id as well.
+    const ToolRun jsonRun = runTool(scratch.path(), {"fix", "scenario.json"});
+    EXPECT_EQ(json::parse(jsonRun.out).at("id"), scenario.at("id"));
+    const ToolRun text = runTool(scratch.path(), {"fix", "scenario.json", "--format", "text"});
+    EXPECT_EQ(text.out.rfind("id             \"pass \\\"7\\\", east\"\n", 0), 0u) << text.out;
 }
 
 TEST(Scenario, DeprecatedDeviationsAreOfTargetMinusReference) {

@@ -1,6 +1,8 @@
 #include "tool_runner.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,7 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace twostar::tool_test {
 
@@ -87,6 +92,46 @@ ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std
     run.out = readFile(out);
     std::filesystem::remove(out);
     return run;
+}
+
+pid_t startTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                const std::vector<std::string> &environment, const std::filesystem::path &errPath,
+                long fileSizeLimit) {
+    // Everything the child needs is made before fork: after it, only system calls.
+    std::vector<std::string> words = {TWOSTAR_EXECUTABLE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char **v = environ; *v; ++v) variables.push_back(*v);
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    std::vector<char *> envp;
+    for (std::string &v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string where = folder.string(), err = errPath.string();
+
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int null = open("/dev/null", O_RDWR), errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null < 0 || errFd < 0 || chdir(where.c_str()) != 0) _exit(127);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(errFd, 2);
+    if (fileSizeLimit > 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+int waitForTool(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 std::filesystem::path example(const std::string &name) {

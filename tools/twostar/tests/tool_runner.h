@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace twostar::tool_test {
 
 struct ToolRun {
@@ -43,6 +45,18 @@ ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::stri
 // when given, is redirected to standard input.
 ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std::string> &args,
                       const std::string &stdinFile = "");
+
+// twostar with args started in folder, not waited for: environment holds
+// "NAME=value" entries added to the test's own, fileSizeLimit (bytes, 0 for
+// none) bounds every file it writes, with SIGXFSZ ignored so that a write
+// past it fails as on a full disk. Standard error goes to errPath, the other
+// streams to /dev/null. Returns the process id.
+pid_t startTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                const std::vector<std::string> &environment, const std::filesystem::path &errPath,
+                long fileSizeLimit = 0);
+
+// Waits for a process that startTool started; returns its wait status.
+int waitForTool(pid_t pid);
 
 std::filesystem::path example(const std::string &name);
 

@@ -1,8 +1,11 @@
 // End-to-end tests of the twostar command: each subcommand on the example
 // scenarios, its outputs parsed and checked against the library's results.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <cairo.h>
@@ -37,7 +40,27 @@ void expectSolution(const json &actual, const GeoPoint &expected) {
         expectPoint(actual, expected);
 }
 
-// The branches hold exactly the library's crossings, each branch runs through
+// Files for other programs hold degrees to 1e-9, longitudes in [-180, 180].
+constexpr double kFileDegrees = 1e-9;
+
+double wrapped(double lon) { return lon > 180 ? lon - 360 : lon <= -180 ? lon + 360 : lon; }
+
+// A position of a file against the library's, to the files' rounding.
+bool sameInFile(const LonLat &file, const LonLat &exact) {
+    return std::fabs(file.first - wrapped(exact.first)) <= kFileDegrees / 2 &&
+           std::fabs(file.second - exact.second) <= kFileDegrees / 2;
+}
+
+void expectSamePlaces(const std::map<std::string, LonLat> &file, const std::map<std::string, LonLat> &exact) {
+    ASSERT_EQ(file.size(), exact.size());
+    for (const auto &[name, position] : exact) {
+        ASSERT_TRUE(file.count(name)) << name;
+        EXPECT_TRUE(sameInFile(file.at(name), position))
+            << name << ": " << file.at(name).first << ", " << file.at(name).second;
+    }
+}
+
+// The branches hold the library's crossings, each branch runs through
 // adjacent rows, and no branch takes both crossings of one row.
 void expectBranchesOfRows(const std::vector<Branch> &branches, const std::vector<LineRow> &rows, double step) {
     ASSERT_FALSE(rows.empty());
@@ -54,7 +77,11 @@ void expectBranchesOfRows(const std::vector<Branch> &branches, const std::vector
         }
     }
     std::sort(points.begin(), points.end());
-    EXPECT_EQ(points, crossingsOf(rows));
+    const std::vector<LonLat> crossings = crossingsOf(rows);
+    ASSERT_EQ(points.size(), crossings.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(sameInFile(points[i], crossings[i]))
+            << points[i].first << ", " << points[i].second << " for " << crossings[i].first << ", " << crossings[i].second;
 }
 
 // The quality block of one solution holds the library's numbers for it.
@@ -299,13 +326,105 @@ TEST_P(Lines, BranchesHoldTheLibrarysRows) {
                                                     {"reference", {s.refSite.lon, s.refSite.lat}},
                                                     {"true emitter", {emitter.at("lonDegrees"), emitter.at("latDegrees")}},
                                                     {"primary fix", {primary.lon, primary.lat}}};
-    EXPECT_EQ(file.places, expected);
+    expectSamePlaces(file.places, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Lines,
                          ::testing::Values(LineFormat{"geojson", parseGeoJson, true},
                                            LineFormat{"kml", parseKml, true}, LineFormat{"csv", parseCsv, false}),
                          [](const auto &info) { return std::string(info.param.format); });
+
+// The distance from a point to the nearest segment of the pieces, degrees in the plane of the file.
+double distanceToPieces(const LonLat &point, const std::vector<Branch> &pieces) {
+    double nearest = INFINITY;
+    for (const Branch &piece : pieces)
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const LonLat &a = piece[i], &b = piece[i + 1 < piece.size() ? i + 1 : i];
+            const double dx = b.first - a.first, dy = b.second - a.second, length2 = dx * dx + dy * dy;
+            const double t = length2 > 0 ? std::clamp(((point.first - a.first) * dx + (point.second - a.second) * dy) / length2, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, std::hypot(a.first + t * dx - point.first, a.second + t * dy - point.second));
+        }
+    return nearest;
+}
+
+// Where pieces end on the antimeridian (+180 or -180) and where others start on its other side.
+std::multiset<std::pair<double, double>> splitEnds(const std::vector<Branch> &pieces, bool ends) {
+    std::multiset<std::pair<double, double>> at;  // (longitude, latitude)
+    for (const Branch &piece : pieces) {
+        const LonLat &p = ends ? piece.back() : piece.front();
+        if (std::fabs(p.first) == 180) at.insert({ends ? p.first : -p.first, p.second});
+    }
+    return at;
+}
+
+TEST_P(Lines, AcrossTheAntimeridianInRangeAndThroughTheFix) {
+    // The example's lines run from 174°E to 160°W: the library traces them in its area's longitudes, 170..200.
+    Scratch scratch;
+    const LineFormat &f = GetParam();
+    const ToolRun run = runTool(scratch.path(), {"lines", example("pacific.json"), "--format", f.format, "-o", "out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = readFile(scratch / "out");
+    const LineFile file = f.parse(text);
+    const LibraryScenario s = fromFile(example("pacific.json"));
+    const std::pair<const char *, std::vector<LineRow>> lines[] = {{"time-difference line", libraryTdoaRows(s)},
+                                                                   {"frequency-difference line", libraryFdoaRows(s)}};
+    const std::vector<LonLat> fdoaCrossings = crossingsOf(lines[1].second);
+    ASSERT_TRUE(fdoaCrossings.front().first < 180 && fdoaCrossings.back().first > 180)
+        << "the fixture's frequency-difference line must cross the antimeridian";
+
+    for (const auto &[name, rows] : lines) {
+        SCOPED_TRACE(name);
+        const std::vector<Branch> &pieces = file.lines.at(name);
+        std::vector<LonLat> points, expected;
+        for (const Branch &piece : pieces)
+            for (const LonLat &p : piece) {
+                EXPECT_GE(p.first, -180);
+                EXPECT_LE(p.first, 180);
+                if (std::fabs(p.first) != 180) points.push_back(p);
+            }
+        for (const LonLat &c : crossingsOf(rows))
+            if (std::fabs(wrapped(c.first)) != 180) expected.push_back({wrapped(c.first), c.second});
+        std::sort(points.begin(), points.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(points.size(), expected.size()) << "every crossing once, and nothing else off the antimeridian";
+        for (std::size_t i = 0; i < points.size(); ++i) EXPECT_TRUE(sameInFile(points[i], expected[i]));
+        if (!f.hasPlaces) continue;  // CSV holds the crossings alone
+
+        // Each piece that ends on the antimeridian goes on from its other side at the same latitude.
+        EXPECT_EQ(splitEnds(pieces, true), splitEnds(pieces, false));
+        EXPECT_EQ(splitEnds(pieces, true).size(), name == lines[1].first ? 1u : 0u);
+        // Within the bend of a line between two rows: 0.3 degrees apart on the frequency-difference line.
+        EXPECT_LT(distanceToPieces(file.places.at("primary fix"), pieces), 0.01) << "the fix lies on its lines";
+    }
+    if (f.hasPlaces) {
+        const GeoPoint fix = libraryReport(s).primary.point;
+        EXPECT_LT(fix.lon, -170) << "the library gives the fix in (-180, 180]";
+        EXPECT_TRUE(sameInFile(file.places.at("primary fix"), {fix.lon, fix.lat}));
+    }
+    // Nine decimals at most: -173.1203125, never 17 digits.
+    std::smatch longest;
+    const std::regex decimals("[0-9]\\.[0-9]{10,}");
+    EXPECT_FALSE(std::regex_search(text, longest, decimals)) << longest.str();
+}
+
+TEST(LinesFormat, FromTheOutputsExtensionWhenNotGiven) {
+    Scratch scratch;
+    const struct {
+        const char *output;
+        LineFile (*parse)(const std::string &);
+    } cases[] = {{"lines.geojson", parseGeoJson}, {"lines.JSON", parseGeoJson}, {"lines.kml", parseKml},
+                 {"lines.csv", parseCsv}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ToolRun run = runTool(scratch.path(), {"lines", example("europe.json"), "-o", c.output});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(c.parse(readFile(scratch / c.output)).lines.size(), 2u);
+    }
+    // --format wins over the extension.
+    const ToolRun run = runTool(scratch.path(), {"lines", example("europe.json"), "--format", "csv", "-o", "csv.kml"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(parseCsv(readFile(scratch / "csv.kml")).lines.size(), 2u);
+}
 
 TEST(LinesBranches, RowsWithTwoCrossingsGiveTwoBranches) {
     // With these drifts the frequency-difference line bends back over the
@@ -331,20 +450,25 @@ TEST(LinesBranches, RowsWithTwoCrossingsGiveTwoBranches) {
 
 // --- plot ------------------------------------------------------------------
 
-// How many pixels of the image are close to the colour (r, g, b in 0..255);
+// The pixels of the image close to the colour (r, g, b in 0..255), as (x, y);
 // the tolerance is the sum of the channels' differences.
-int pixelsNear(cairo_surface_t *image, int r, int g, int b, int tolerance = 30) {
+std::vector<std::pair<int, int>> pixelsAt(cairo_surface_t *image, const std::array<int, 3> &rgb, int tolerance = 30) {
     const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
     const int stride = cairo_image_surface_get_stride(image);
     const unsigned char *data = cairo_image_surface_get_data(image);
-    int count = 0;
+    std::vector<std::pair<int, int>> found;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const auto pixel = *reinterpret_cast<const uint32_t *>(data + y * stride + 4 * x);
             const int pr = (pixel >> 16) & 0xff, pg = (pixel >> 8) & 0xff, pb = pixel & 0xff;
-            count += std::abs(pr - r) + std::abs(pg - g) + std::abs(pb - b) < tolerance;
+            if (std::abs(pr - rgb[0]) + std::abs(pg - rgb[1]) + std::abs(pb - rgb[2]) < tolerance) found.push_back({x, y});
         }
-    return count;
+    return found;
+}
+
+// How many pixels of the image are close to the colour.
+int pixelsNear(cairo_surface_t *image, int r, int g, int b, int tolerance = 30) {
+    return static_cast<int>(pixelsAt(image, {r, g, b}, tolerance).size());
 }
 
 TEST(Plot, PngSvgAndPdfAreWhole) {
@@ -406,6 +530,27 @@ TEST(Plot, EllipsesOnlyWithStandardDeviations) {
     }
 }
 
+TEST(Plot, AcrossTheAntimeridianTheFixIsDrawnOnItsLines) {
+    // The library gives the fix at 171°W and the lines at 174..200°E: drawn in one frame, they meet.
+    Scratch scratch;
+    const ToolRun run = runTool(scratch.path(), {"plot", example("pacific.json"), "-o", "map.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    constexpr std::array<int, 3> kStar = {242, 191, 13}, kTdoa = {214, 38, 41}, kFdoa = {31, 120, 181};
+    const auto stars = pixelsAt(png, kStar), tdoa = pixelsAt(png, kTdoa), fdoa = pixelsAt(png, kFdoa);
+    cairo_surface_destroy(png);
+    auto near = [](const std::pair<int, int> &at, const std::vector<std::pair<int, int>> &pixels) {
+        constexpr int kReach = 20;  // pixels: the star's points reach 10
+        return std::any_of(pixels.begin(), pixels.end(), [&](const auto &p) {
+            return (p.first - at.first) * (p.first - at.first) + (p.second - at.second) * (p.second - at.second) <
+                   kReach * kReach;
+        });
+    };
+    // The legend's star stands rows away from its line samples; only the fix's has both lines beside it.
+    EXPECT_TRUE(std::any_of(stars.begin(), stars.end(), [&](const auto &p) { return near(p, tdoa) && near(p, fdoa); }));
+}
+
 // --- demo ------------------------------------------------------------------
 
 TEST(Demo, ReportsTheFixAndWritesItsFiles) {
@@ -415,6 +560,10 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(scratch.files(), (std::vector<std::string>{"demo.geojson", "demo.json", "demo.kml", "demo.png"}));
+    EXPECT_NE(run.out.find("wrote          demo.json, demo.geojson, demo.kml, demo.png"), std::string::npos) << run.out;
+    // The next command as the demo was called, here by its full path, so that it can be pasted.
+    EXPECT_NE(run.out.find("\nnext           " + std::string(TWOSTAR_EXECUTABLE) + " fix demo.json --format text\n"),
+              std::string::npos) << run.out;
 
     // The reported fix is the library's fix of the scenario the demo wrote.
     const LibraryScenario s = fromFile(scratch / "demo.json");

@@ -1,0 +1,111 @@
+// Where things go on the map: its extent, its projection onto pixels, the
+// graticule, and the spots along its frame for the legend and the enlarged
+// views. Pure functions of the content; nothing here draws.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map_content.h"
+
+namespace twostar::cli {
+
+constexpr double kMaxMapWidth = 1000, kMaxMapHeight = 760;  // pixels (points in SVG and PDF)
+constexpr double kMarginLeft = 56, kMarginRight = 36, kMarginTop = 62, kMarginBottom = 36;
+
+using Pixel = std::pair<double, double>;
+
+struct Box {
+    double x, y, w, h;  // pixels
+    bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+    bool overlaps(const Box &o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
+// The nearest point of the box to (x, y).
+Pixel nearestOnBox(const Box &b, double x, double y);
+
+// Plate carree stretched by the cosine of the middle latitude, so that shapes
+// near the middle of a regional map keep their proportions.
+struct Projection {
+    LonLatBox box;
+    double xScale, yScale;  // pixels per degree
+    double left, top;       // pixels
+    double x(double lon) const { return left + (lon - box.lonMin) * xScale; }
+    double y(double lat) const { return top + (box.latMax - lat) * yScale; }
+    double width() const { return (box.lonMax - box.lonMin) * xScale; }
+    double height() const { return (box.latMax - box.latMin) * yScale; }
+};
+
+// The largest projection of box that fits kMaxMapWidth by kMaxMapHeight,
+// placed inside the margins.
+Projection projectionFor(const LonLatBox &box);
+
+// The lines and places with a margin around them, widened or heightened where
+// the map would be too narrow or too flat to read.
+LonLatBox mapExtent(const Situation &situation);
+
+// The situation with its places in the longitudes of its search area: the
+// lines come traced there, and a map draws everything in one frame (a point at
+// -175 on a map of 170..200 is drawn at 185).
+Situation inAreaFrame(const Situation &situation);
+
+// The spacing of the graticule, degrees: a round step that gives a few lines.
+double graticuleStep(const LonLatBox &box);
+
+// "24°E", "0.5°W", "0°": to a tenth of a degree, longitudes of any frame.
+std::string latLabel(double lat);
+std::string lonLabel(double lon);
+
+struct EastNorth {
+    double east, north;  // metres from a centre
+};
+
+// The outline of an ellipse from its semi-axes (m) and the bearing of its
+// major axis (degrees clockwise from north).
+std::vector<EastNorth> ellipseOutline(double semiMajor, double semiMinor, double bearingDegrees);
+
+// Metres east and north of one point to another nearby, in a plane there.
+EastNorth offsetMeters(const GeoPoint &from, const GeoPoint &to);
+
+// Metres around a centre onto the map, through the lengths of a degree there.
+struct MapPixels {
+    const Projection *projection;
+    GeoPoint centre;
+    DegreeLengths degree;
+    Pixel operator()(const EastNorth &m) const;
+};
+MapPixels mapPixels(const Projection &p, const GeoPoint &centre);
+
+bool hasEllipse(const Place &place);
+
+// How far the ellipse of a fix with one reaches from its centre on the map, pixels.
+double ellipseReachPixels(const Projection &p, const Place &fix);
+
+// The fixes whose ellipse would be too small to see on the map.
+std::vector<const FixDetail *> tooSmallForTheMap(const Projection &p, const MapContent &content);
+
+// Whether an edge of the search area runs through the map, where the lines stop.
+bool areaEdgeShown(const Projection &p, const SearchArea &area);
+
+// The free spot along the map's frame, a corner or the middle of an edge,
+// where a box of w by h pixels would hide the fewest line points and places,
+// and, for a box tied to a point of the map by a lead, would need the
+// shortest lead; nothing when every spot overlaps a box taken.
+std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, double h,
+                            const std::vector<Box> &taken, std::optional<Pixel> leadFrom = std::nullopt);
+
+// Where the enlarged view of a fix goes.
+struct InsetPlace {
+    const FixDetail *detail;
+    Box box;
+};
+
+// Each fix's view in a free spot while there is one, the boxes swapped
+// wherever that shortens the leads from the fixes together; the boxes are
+// added to taken.
+std::vector<InsetPlace> placeInsets(const Projection &p, const Situation &s,
+                                    const std::vector<const FixDetail *> &enlarged, std::vector<Box> &taken);
+
+}  // namespace twostar::cli
