@@ -1,11 +1,15 @@
 // twostar fix on JSON Lines: results in input order from worker threads, an
 // error record for each bad record while the run goes on, the summary and
 // exit code at the end, and the progress shown on a terminal.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -211,12 +215,19 @@ TEST(Batch, ProgressOnATerminal) {
 
 TEST(StreamedOutput, GoesToTheFileBehindALinkAndIntoAPipeInPlace) {
     Scratch scratch;
-    std::filesystem::create_symlink("real.jsonl", scratch / "link.jsonl");
-    const ToolRun linked = runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--count", "2", "-o",
-                                                    "link.jsonl"});
-    ASSERT_EQ(linked.exitCode, 0) << linked.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link.jsonl"));
-    EXPECT_EQ(linesOf(readFile(scratch / "real.jsonl")).size(), 2u);
+    // Streamed (simulate's scenarios) and written at once (a single fix) alike.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"simulate", example("europe-geometry.json"), "--count", "2", "-o", "link.jsonl"},
+          std::vector<std::string>{"fix", example("europe.json"), "-o", "link.jsonl"}}) {
+        SCOPED_TRACE(args[0]);
+        std::filesystem::remove(scratch / "link.jsonl");
+        std::filesystem::remove(scratch / "real.jsonl");
+        std::filesystem::create_symlink("real.jsonl", scratch / "link.jsonl");
+        const ToolRun linked = runTool(scratch.path(), args);
+        ASSERT_EQ(linked.exitCode, 0) << linked.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch / "link.jsonl"));
+        EXPECT_FALSE(readFile(scratch / "real.jsonl").empty());
+    }
 
     // A pipe, like a device (-o /dev/null), is written in place: a file renamed over it would replace it.
     const std::filesystem::path pipe = scratch / "pipe";
@@ -233,6 +244,31 @@ TEST(StreamedOutput, GoesToTheFileBehindALinkAndIntoAPipeInPlace) {
     reader.join();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(linesOf(piped).size(), 8u);
+}
+
+TEST(StreamedOutput, AnInterruptedBatchLeavesTheFolderAsItWas) {
+    Scratch scratch;
+    std::filesystem::create_directory(scratch / "out");
+    writeFile(scratch / "out" / "fixes.jsonl", "an earlier result, kept\n");
+    // The writer waits with every result in its temporary; the signal comes then.
+    const pid_t pid = startTool(scratch.path(), {"fix", example("batch.jsonl"), "-o", "out/fixes.jsonl"},
+                                {"TWOSTAR_TEST_WRITE_PAUSE_SECONDS=60"}, scratch / "err");
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch / "out"))
+            found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (names().size() < 2 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(names().size(), 2u) << "the result and the temporary\n" << readFile(scratch / "err");
+    ::kill(pid, SIGINT);
+    const int status = waitForTool(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(names(), std::vector<std::string>{"fixes.jsonl"});
+    EXPECT_EQ(readFile(scratch / "out" / "fixes.jsonl"), "an earlier result, kept\n");
 }
 
 }  // namespace
