@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fix/coarse.h"
 #include "lines/lines.h"
 #include "reference/literal.h"
 #include "support/scenario.h"
@@ -180,11 +181,14 @@ TEST(Exactness, LinesOnRandomGrids) {
         const double latMin = s.emitter.lat - random.uniform(0, height);
         const double lonMin = s.emitter.lon - random.uniform(0, width) + (random.chance(0.3) ? 360 : 0);
         const SearchArea area = {latMin, latMin + height, lonMin, lonMin + width};
+        const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
+        const std::vector<LineRow> tdoa =
+            literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget, s.dtoRef,
+                               literal::CellEnds::evaluated, step);
+        const std::vector<LineRow> fdoa = literal::traceFdoa(
+            s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+            s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
         const Residuals rho = residualsOf(s);
-        const auto plain = [&](const auto &residual) {
-            return literal::traceLine(area, step,
-                                      [&](double lon, double lat) { return residual(geoToEcef({lon, lat, 0})); });
-        };
         const auto same = [](const std::vector<LineRow> &a, const std::vector<LineRow> &b) {
             if (a.size() != b.size()) return false;
             for (std::size_t r = 0; r < a.size(); ++r)
@@ -193,9 +197,8 @@ TEST(Exactness, LinesOnRandomGrids) {
                     return false;
             return true;
         };
-        const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
-        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), plain(rho.tdoa))) << where;
-        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), plain(rho.fdoa))) << where;
+        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), tdoa)) << where;
+        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), fdoa)) << where;
         if (HasFailure()) return;
     }
 }
@@ -400,7 +403,7 @@ TEST(Exactness, NearestPairSearchesOnRandomRows) {
         }
         return line;
     };
-    const auto same = [](const Nearest &a, const Nearest &b) {
+    const auto same = [](const Nearest &a, const literal::Nearest &b) {
         return sameBits(a.distance, b.distance) && sameBits(a.lon, b.lon) && sameBits(a.lat, b.lat);
     };
     for (int i = 0; i < 400; ++i) {
@@ -411,7 +414,7 @@ TEST(Exactness, NearestPairSearchesOnRandomRows) {
         ASSERT_TRUE(same(coarse, literal::coarseIntersect(t, f))) << "case " << i;
         const ExclusionBox box = {coarse.lon + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25,
                                   coarse.lat + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25};
-        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box)))
+        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box.lon0, box.lat0)))
             << "case " << i;
     }
 }
