@@ -224,10 +224,7 @@ TEST(AnyAreaFix, ResidualsAboveAHundredthOfTheirDeviationAreNotConverged) {
 
 TEST(AnyAreaFix, BrokenDownRefinementIsSingular) {
     // Satellites at rest leave the Doppler row of the Jacobian zero.
-    testing::Setup atRest;
-    atRest.sat1 = geostationary(10.0, {0, 0, 0});
-    atRest.sat2 = geostationary(12.5, {0, 0, 0});
-    const FixReport r = fixOver(measurementOf(makeScenario(atRest)), nullptr);
+    const FixReport r = fixOver(measurementOf(testing::satellitesAtRest()), nullptr);
     EXPECT_EQ(r.primary.status, TWOSTAR_FIX_SINGULAR);
     expectConsistent(r.primary);
     expectConsistent(r.secondary);

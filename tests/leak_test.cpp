@@ -76,14 +76,6 @@ int fixCount() {
 
 void atRest(SatState &sat) { sat.vx = sat.vy = sat.vz = 0; }
 
-// No Doppler shift anywhere: every node lies on the frequency-difference line.
-Scenario satellitesAtRest() {
-    Setup u;
-    atRest(u.sat1);
-    atRest(u.sat2);
-    return makeScenario(u);
-}
-
 // Random inputs: mostly realistic scenarios with an area around the emitter,
 // some with one field replaced by a value no instrument should send, some
 // with an area the line exports have to refuse or cut short.

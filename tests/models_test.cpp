@@ -5,6 +5,7 @@
 #include "geodesy/constants.h"
 #include "models/models.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar {
 namespace {
@@ -56,13 +57,11 @@ TEST(Models, ExchangingTheRelayPathsNegatesBothDifferences) {
 }
 
 TEST(Models, SatellitesAtRestShiftNoFrequency) {
-    testing::Setup u;
-    u.sat1 = geostationary(10.0, {0, 0, 0});
-    u.sat2 = geostationary(12.5, {0, 0, 0});
-    const Stations s = stationsOf(u);
+    const testing::Scenario u = testing::satellitesAtRest();
+    const EcefVector r1 = geoToEcef(u.station1), r2 = geoToEcef(u.station2);
     for (const GeoPoint &candidate : kCandidates) {
         const EcefVector e = geoToEcef(candidate);
-        EXPECT_EQ(dopplerDifference(e, s.r1, s.r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget), 0)
+        EXPECT_EQ(dopplerDifference(e, r1, r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget), 0)
             << candidate.lon;
     }
 }
