@@ -11,6 +11,7 @@
 
 #include "geodesy/geodesy.h"
 #include "support/contract.h"
+#include "support/same_bits.h"
 #include "support/standard_scenarios.h"
 
 namespace twostar::testing {
@@ -169,8 +170,6 @@ FixCall fixOf(const Inputs &in) {
     return call;
 }
 
-bool sameBits(const GeoPoint &a, const GeoPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // The rows of a sweep from latMin by repeated addition of the step.
 void expectEveryNode(const Line &line, const SearchArea &area, double step) {
     ASSERT_GT(line.count, 0);
@@ -208,8 +207,7 @@ void expectLine(LineGives expected, const Inputs &bad, Which which) {
             break;
         case LineGives::AsValid:
             traceValid(bad, which, reference);
-            ASSERT_EQ(got.count, reference.count);
-            EXPECT_EQ(std::memcmp(got.rows, reference.rows, 3 * sizeof(double) * got.count), 0);
+            EXPECT_TRUE(sameRows({reference.begin(), reference.end()}, got.begin(), got.count));
             break;
         case LineGives::SameCrossings:
             traceValid(bad, which, reference);

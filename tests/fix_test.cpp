@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "fix/coarse.h"
 #include "fix/refine.h"
+#include "support/same_bits.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 #include "twostar.h"
@@ -21,6 +20,7 @@ using testing::equatorialSetup;
 using testing::Line;
 using testing::makeScenario;
 using testing::residualsOf;
+using testing::sameBits;
 using testing::Scenario;
 using testing::wideCrossing;
 using testing::withFrequencyUnit;
@@ -39,12 +39,6 @@ void expectAt(const GeoPoint &p, const GeoPoint &expected, double degrees) {
     EXPECT_NEAR(p.lon, expected.lon, degrees);
     EXPECT_NEAR(p.lat, expected.lat, degrees);
     EXPECT_NEAR(p.height, 0, 1e-6);
-}
-
-bool sameBits(const GeoPoint &a, const GeoPoint &b) {
-    return std::bit_cast<std::uint64_t>(a.lon) == std::bit_cast<std::uint64_t>(b.lon) &&
-           std::bit_cast<std::uint64_t>(a.lat) == std::bit_cast<std::uint64_t>(b.lat) &&
-           std::bit_cast<std::uint64_t>(a.height) == std::bit_cast<std::uint64_t>(b.height);
 }
 
 // The default scenario with other north-south speeds of the satellites (m/s),
