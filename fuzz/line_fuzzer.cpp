@@ -52,7 +52,7 @@ SearchArea boundedArea(SearchArea area, double step) {
     std::abort();
 }
 
-// The rows the plain algorithm gives, every grid point evaluated.
+// The rows of the reference path (tests/reference/), every grid point evaluated.
 std::vector<LineRow> literalRows(const twostar::fuzz::Records &r, bool frequencyLine) {
     using namespace twostar;
     if (frequencyLine)
@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (anyNull && rowCount != 0) broken("rows from a null argument");
     if (const char *rule = testing::lineViolation(r.area, step, rows, rowCount)) broken(rule);
-    // The fast scan must give the plain algorithm's bits on any input.
-    if (!anyNull && !testing::sameRows(literalRows(r, frequencyLine), reinterpret_cast<const LineRow *>(rows), rowCount)) broken("rows differ from the plain scan");
+    // The fast scan must give the reference's bits on any input.
+    if (!anyNull && !testing::sameRows(literalRows(r, frequencyLine), reinterpret_cast<const LineRow *>(rows), rowCount)) broken("rows differ from the reference path");
     freeBuff(rows);
     return 0;
 }
