@@ -35,8 +35,13 @@ void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) 
     TwoStar_FIX(given, nullptr, &standard);
     if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
     if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
+    // The visible solution first: DTFO_DW's two exchanged where its primary cannot be seen.
+    const bool exchanged = standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
+                           standard.primary.status != TWOSTAR_FIX_NOT_VISIBLE;
+    const GeoPoint &first = exchanged ? standard.secondary.point : standard.primary.point;
+    const GeoPoint &second = exchanged ? standard.primary.point : standard.secondary.point;
     if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT &&
-        (!sameBits(standard.primary.point, fixed->primary) || !sameBits(standard.secondary.point, fixed->secondary)))
+        (!sameBits(first, fixed->primary) || !sameBits(second, fixed->secondary)))
         broken("standard-grid points other than those of TwoStar_DTFO_DW");
     // Coarse steps keep any area within a few hundred thousand cells.
     const FixGrid own = {r.area, 0.3, 0.3};

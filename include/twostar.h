@@ -295,13 +295,21 @@ typedef struct FixGrid {
 #define TWOSTAR_FIX_INVALID_INPUT 5      /* a null pointer, a step not finite
                                             or not positive, an area out of
                                             range, a grid too fine to trace,
-                                            or a sigma of a measured
-                                            difference negative or not finite */
+                                            a sigma of a measured difference
+                                            negative or not finite, or an
+                                            elevation mask out of range */
+#define TWOSTAR_FIX_NOT_VISIBLE 6        /* the point is given and solves the
+                                            equations as far as FOUND or
+                                            NOT_CONVERGED would say, but a
+                                            satellite stands below the
+                                            elevation mask there: no signal
+                                            from the point reaches it */
 
 /* One solution of TwoStar_FIX. */
 typedef struct FixSolution {
     GeoPoint point;      /* longitude in (-180, 180]; 999 in all three
-                            fields unless status is FOUND or NOT_CONVERGED */
+                            fields unless status is FOUND, NOT_CONVERGED or
+                            NOT_VISIBLE */
     double tdoaResidual; /* m, time-difference residual at the point */
     double fdoaResidual; /* Hz, frequency-difference residual at the point;
                             both +infinity where there is no point */
@@ -325,7 +333,8 @@ typedef struct FixReport {
  *   grid         read; NULL for TWOSTAR_STANDARD_GRID
  *   report       written
  *
- * With the standard grid the points are exactly those of TwoStar_DTFO_DW.
+ * With the standard grid the points are exactly those of TwoStar_DTFO_DW,
+ * but for the order of a solution that cannot be seen (TwoStar_FIXS).
  * Lines are traced and crossings compared in the area's own longitudes;
  * only the solutions are brought into (-180, 180].
  *
@@ -349,6 +358,35 @@ typedef struct FixReport {
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,
                                           FixReport *report);
+
+/* Settings of a fix: where it searches and which solutions can be seen. */
+typedef struct FixSettings {
+    FixGrid grid;
+    double elevationMask; /* degrees, -90..90: a solution from which either
+                             satellite stands lower above the horizon (the
+                             plane normal to the ellipsoid) is NOT_VISIBLE;
+                             0 is the horizon itself */
+} FixSettings;
+
+/* The standard grid, with the horizon as the mask. */
+#define TWOSTAR_STANDARD_SETTINGS {TWOSTAR_STANDARD_GRID, 0.0}
+
+/*
+ * TwoStar_FIXS: TwoStar_FIX with settings. TwoStar_FIX(m, grid, r) is
+ * TwoStar_FIXS with that grid (or the standard one) and a mask of 0.
+ *
+ *   measurement  read
+ *   settings     read; NULL for TWOSTAR_STANDARD_SETTINGS
+ *   report       written
+ *
+ * A solution with a point from which a satellite is below the mask is
+ * NOT_VISIBLE and is never the primary while the other solution has a
+ * visible point: the two then change places, so over the standard settings
+ * the points are those of TwoStar_DTFO_DW, or the same two exchanged when
+ * DTFO_DW's primary cannot be seen. A point exactly at the mask is visible.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement, const FixSettings *settings,
+                                           FixReport *report);
 
 /* How one measurement fits the combined position of TwoStar_MULTI. The
  * normalised pair is the residual pair whitened by its covariance (that of
@@ -444,6 +482,24 @@ typedef struct MultiFix {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,
                                             const FixGrid *grid, MultiFix *fix,
                                             MeasurementFit *fits);
+
+/* ---- Names of statuses --------------------------------------------------- */
+
+/* The families of statuses. Each family numbers its own values, so a value
+ * means something only with its family: INVALID_INPUT, for one, is 1 among
+ * the quality statuses, 5 among the fix statuses and 1 among the combined
+ * fix's. */
+#define TWOSTAR_STATUS_QUALITY 0 /* FixQuality.status: TWOSTAR_QUALITY_* */
+#define TWOSTAR_STATUS_FIX 1     /* FixSolution.status: TWOSTAR_FIX_* */
+#define TWOSTAR_STATUS_MULTI 2   /* MultiFix.status: TWOSTAR_MULTI_* */
+
+/*
+ * TwoStar_NAME: the name of a status, the part of its macro after the
+ * family in lower camel case ("ok", "parallelLines", "noSecondCrossing",
+ * "notVisible"), as a static string the caller must not release; "unknown"
+ * for a value or family not defined here.
+ */
+TWOSTAR_API const char *TWOSTAR_CALL TwoStar_NAME(int family, int status);
 
 #ifdef __cplusplus
 }

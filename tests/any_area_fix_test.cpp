@@ -32,7 +32,8 @@ FixReport fixOver(const Measurement &m, const FixGrid *grid) {
 
 // The fields of a solution agree with its status.
 void expectConsistent(const FixSolution &s) {
-    const bool hasPoint = s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED;
+    const bool hasPoint = s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
+                          s.status == TWOSTAR_FIX_NOT_VISIBLE;
     if (hasPoint) {
         EXPECT_TRUE(std::isfinite(s.tdoaResidual) && std::isfinite(s.fdoaResidual));
         EXPECT_GT(s.point.lon, -180);

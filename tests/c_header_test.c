@@ -53,5 +53,17 @@ int main(void) {
         TwoStar_MULTI(&m, 0, NULL, &combined, NULL);
         failures += combined.status != TWOSTAR_MULTI_INVALID_INPUT || !noSolution(&combined.position);
     }
+    {
+        /* The settings' initializer is plain C too; a mask beyond the zenith is refused. */
+        FixSettings settings = TWOSTAR_STANDARD_SETTINGS;
+        Measurement m;
+        FixReport report;
+        failures += settings.elevationMask != 0 || settings.grid.fdoaStep != 0.3;
+        settings.elevationMask = 91;
+        memset(&m, 0, sizeof m);
+        TwoStar_FIXS(&m, &settings, &report);
+        failures += report.primary.status != TWOSTAR_FIX_INVALID_INPUT;
+        failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_FIX, report.primary.status), "invalidInput") != 0;
+    }
     return failures != 0;
 }

@@ -1,5 +1,6 @@
-// Every export called on several threads at once gives the single-threaded
-// results bit for bit: the library keeps no state between or across calls.
+// Every export that computes, called on several threads at once, gives the
+// single-threaded results bit for bit: the library keeps no state between or
+// across calls.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -73,6 +74,18 @@ Written fixOverAGrid() {
     return fields;
 }
 
+// The fix over a grid of its own, with an elevation mask above the horizon.
+Written fixWithSettings() {
+    const Measurement m = measurementOf(mirrorSolution());
+    const FixSettings settings = {{-60, 60, -10, 60, 0.1, 0.3}, 20};
+    FixReport r{};
+    TwoStar_FIXS(&m, &settings, &r);
+    Written fields;
+    append(fields, r.primary);
+    append(fields, r.secondary);
+    return fields;
+}
+
 Written combinedFix() {
     const DriftingPass pass;
     const std::vector<Measurement> ms = {measurementOf(pass.at(0), kMeasurementErrors),
@@ -101,7 +114,8 @@ struct Export {
 const Export kExports[] = {
     {"TwoStar_SCX", timeDifferenceLine}, {"TwoStar_PCX", frequencyDifferenceLine},
     {"TwoStar_DTFO_DW", positionFix},    {"TwoStar_ERR", fixQuality},
-    {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_MULTI", combinedFix},
+    {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_FIXS", fixWithSettings},
+    {"TwoStar_MULTI", combinedFix},
 };
 
 bool sameWritten(const Written &a, const Written &b) {

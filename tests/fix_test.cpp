@@ -120,7 +120,7 @@ TEST(Fix, ShallowCrossingRefinesTheSecondaryFromJustOutsideTheCoarseBox) {
 
     // The box is centred on the coarse point, not on the refined primary: a box
     // around the primary gives another start and other bits.
-    const testing::Residuals residuals = residualsOf(s);
+    const Residuals residuals = residualsOf(s);
     const std::optional<GeoPoint> fromCoarseBox =
         refineFix(residuals.tdoa, residuals.fdoa, {outsideCoarseBox.lon, outsideCoarseBox.lat, 0});
     const Nearest outsidePrimaryBox =

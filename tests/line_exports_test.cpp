@@ -59,7 +59,7 @@ TEST(LineExports, LinesAcrossTheAreaHaveARowAtEveryLatitudeOfTheSweep) {
     u.sat1 = geostationary(10.0, {0, 1, 0});
     u.sat2 = geostationary(12.5, {0, -1, 0});
     const Scenario s = makeScenario(u);
-    const testing::Residuals residuals = residualsOf(s);
+    const Residuals residuals = residualsOf(s);
     expectLineAcrossTheArea(residuals.tdoa, kFixArea);
     expectLineAcrossTheArea(residuals.fdoa, kFixArea);
 

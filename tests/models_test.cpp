@@ -10,26 +10,23 @@
 namespace twostar {
 namespace {
 
-using testing::geostationary;
-
 // Emitter candidates across the visible disc of the default satellites.
 const GeoPoint kCandidates[] = {
     {21.0, 45.0, 0}, {-30.0, -55.0, 0}, {75.0, 10.0, 300}, {11.25, 0.0, 0}, {8.6, 50.1, 120},
 };
 
-struct Stations {
-    EcefVector r1, r2, ref;
-};
-
-Stations stationsOf(const testing::Setup &u) {
-    return {geoToEcef(u.station1), geoToEcef(u.station2), geoToEcef(u.refSite)};
+Geometry geometryOf(const testing::Setup &u) {
+    return makeGeometry(u.sat1, u.sat2, u.station1, u.station2, u.refSite);
 }
+
+// The same sites with the roles of the two relay paths exchanged.
+Geometry exchanged(const Geometry &g) { return {g.p2, g.v2, g.p1, g.v1, g.station2, g.station1, g.refSite}; }
 
 TEST(Residuals, AtTheReferenceSiteOnlyTheMeasuredDifferenceRemains) {
     testing::Setup u;
     u.fUpTarget = u.fUpRef;
     u.fDownTarget = u.fDownRef;
-    const Geometry g = makeGeometry(u.sat1, u.sat2, u.station1, u.station2, u.refSite);
+    const Geometry g = geometryOf(u);
     const double dtoTarget = 3.25e-3, dtoRef = -1.5e-4, dfoTarget = 412.5, dfoRef = -37.25;
     const TdoaResidual tdoa(g, dtoTarget, dtoRef);
     const FdoaResidual fdoa(g, dfoTarget, dfoRef, u.fUpTarget, u.fDownTarget, u.fUpRef, u.fDownRef);
@@ -43,36 +40,35 @@ TEST(Residuals, AtTheReferenceSiteOnlyTheMeasuredDifferenceRemains) {
 
 TEST(Models, ExchangingTheRelayPathsNegatesBothDifferences) {
     const testing::Setup u;
-    const Stations s = stationsOf(u);
+    const Geometry g = geometryOf(u), swapped = exchanged(g);
     for (const GeoPoint &candidate : kCandidates) {
         const EcefVector e = geoToEcef(candidate);
-        const double path = pathDifference(e, s.r1, s.r2, u.sat1, u.sat2);
+        const double path = pathDifference(e, g);
         // Lengths of some 4e7 m summed in another order: a few units in their last place.
-        EXPECT_NEAR(pathDifference(e, s.r2, s.r1, u.sat2, u.sat1), -path, 1e-7) << candidate.lon;
-        const double doppler = dopplerDifference(e, s.r1, s.r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget);
-        EXPECT_NEAR(dopplerDifference(e, s.r2, s.r1, u.sat2, u.sat1, u.fUpTarget, u.fDownTarget), -doppler,
-                    1e-11)
+        EXPECT_NEAR(pathDifference(e, swapped), -path, 1e-7) << candidate.lon;
+        const double doppler = dopplerDifference(e, g, u.fUpTarget, u.fDownTarget);
+        EXPECT_NEAR(dopplerDifference(e, swapped, u.fUpTarget, u.fDownTarget), -doppler, 1e-11)
             << candidate.lon;
     }
 }
 
 TEST(Models, SatellitesAtRestShiftNoFrequency) {
     const testing::Scenario u = testing::satellitesAtRest();
-    const EcefVector r1 = geoToEcef(u.station1), r2 = geoToEcef(u.station2);
+    const Geometry g = makeGeometry(u.sat1, u.sat2, u.station1, u.station2, u.refSite);
     for (const GeoPoint &candidate : kCandidates) {
         const EcefVector e = geoToEcef(candidate);
-        EXPECT_EQ(dopplerDifference(e, r1, r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget), 0)
+        EXPECT_EQ(dopplerDifference(e, g, u.fUpTarget, u.fDownTarget), 0)
             << candidate.lon;
     }
 }
 
 TEST(Models, APointAtASatelliteKeepsItsPathButLosesItsDoppler) {
     const testing::Setup u;
-    const Stations s = stationsOf(u);
+    const Geometry g = geometryOf(u);
     for (const SatState &sat : {u.sat1, u.sat2}) {
         const EcefVector e = {sat.x, sat.y, sat.z};
-        EXPECT_TRUE(std::isfinite(pathDifference(e, s.r1, s.r2, u.sat1, u.sat2)));
-        EXPECT_TRUE(std::isnan(dopplerDifference(e, s.r1, s.r2, u.sat1, u.sat2, u.fUpTarget, u.fDownTarget)));
+        EXPECT_TRUE(std::isfinite(pathDifference(e, g)));
+        EXPECT_TRUE(std::isnan(dopplerDifference(e, g, u.fUpTarget, u.fDownTarget)));
     }
 }
 
@@ -114,10 +110,9 @@ const HandWorked kHandWorked[] = {
 
 TEST(Models, HandWorkedGeometries) {
     for (const HandWorked &c : kHandWorked) {
-        const SatState sat1 = {c.p1.x, c.p1.y, c.p1.z, c.v1.x, c.v1.y, c.v1.z};
-        const SatState sat2 = {c.p2.x, c.p2.y, c.p2.z, c.v2.x, c.v2.y, c.v2.z};
-        EXPECT_EQ(pathDifference(c.e, c.r1, c.r2, sat1, sat2), c.path) << c.name;
-        EXPECT_EQ(dopplerDifference(c.e, c.r1, c.r2, sat1, sat2, kUplink, kDownlink), c.doppler) << c.name;
+        const Geometry g = {c.p1, c.v1, c.p2, c.v2, c.r1, c.r2, c.e};
+        EXPECT_EQ(pathDifference(c.e, g), c.path) << c.name;
+        EXPECT_EQ(dopplerDifference(c.e, g, kUplink, kDownlink), c.doppler) << c.name;
     }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fix/locate.h"
-#include "fix/multi.h"
+#include "multi/combine.h"
 #include "models/vector3.h"
 #include "quality/chi_square.h"
 #include "support/drift.h"
@@ -73,14 +73,15 @@ TEST(MultiFix, SixHoursOfDriftResolveTheSecondCrossing) {
     const std::vector<WeightedMeasurement> weightedMs = weightedAll(ms);
 
     std::printf("Single fixes of the six measurements, emitter (%.1f, %.1f):\n", emitter.lon, emitter.lat);
-    int wrongPrimaries = 0;
+    int wrongPrimaries = 0, visibleWrongCrossings = 0;
     double widestSingle = 0;
     std::vector<GeoPoint> wrongCrossings;
     for (std::size_t i = 0; i < ms.size(); ++i) {
         SCOPED_TRACE(kSixHours[i]);
-        const FixReport single = locate(ms[i], kStandardGrid);
-        ASSERT_EQ(single.primary.status, TWOSTAR_FIX_FOUND);
-        ASSERT_EQ(single.secondary.status, TWOSTAR_FIX_FOUND);
+        // In the order of the nearest line points, before the visible one is put first.
+        const FixReport single = locate(ms[i], kStandardSettings);
+        for (const FixSolution *s : {&single.primary, &single.secondary})
+            ASSERT_TRUE(s->status == TWOSTAR_FIX_FOUND || s->status == TWOSTAR_FIX_NOT_VISIBLE);
         const double toPrimary = metresBetween(single.primary.point, emitter);
         const double toSecondary = metresBetween(single.secondary.point, emitter);
         const FixQuality q = assess(DriftingPass().at(kSixHours[i]), emitter, kMeasurementErrors);
@@ -97,7 +98,10 @@ TEST(MultiFix, SixHoursOfDriftResolveTheSecondCrossing) {
                                toPrimary > toSecondary ? single.primary.point : single.secondary.point),
                   1e-12);
         wrongPrimaries += toPrimary > toSecondary;
-        wrongCrossings.push_back(toPrimary > toSecondary ? single.primary.point : single.secondary.point);
+        const FixSolution &wrong = toPrimary > toSecondary ? single.primary : single.secondary;
+        wrongCrossings.push_back(wrong.point);
+        visibleWrongCrossings += wrong.status == TWOSTAR_FIX_FOUND;
+        EXPECT_EQ((toPrimary > toSecondary ? single.secondary : single.primary).status, TWOSTAR_FIX_FOUND);
         widestSingle = std::max(widestSingle, q.semiMajor);
     }
     EXPECT_GE(wrongPrimaries, 3);
@@ -123,8 +127,10 @@ TEST(MultiFix, SixHoursOfDriftResolveTheSecondCrossing) {
     EXPECT_LT(combined.cost, 1e-12);
     EXPECT_EQ(combined.pValue, 1);
     EXPECT_EQ(combined.outliers, 0);
-    // The six true solutions are one starting point, the six second crossings six more.
-    EXPECT_EQ(combined.candidates, 7);
+    // The six true solutions are one starting point, each second crossing that
+    // can be seen one more; most lie on the far side of the Earth.
+    EXPECT_EQ(combined.candidates, 1 + visibleWrongCrossings);
+    EXPECT_LT(visibleWrongCrossings, 6);
     // Crossings at different angles pin the position better than any one does.
     EXPECT_LT(combined.semiMajor, widestSingle / 5);
     for (const MeasurementFit &fit : fits) EXPECT_EQ(fit.outlier, 0);
@@ -146,7 +152,7 @@ TEST(MultiFix, OneMeasurementIsItsOwnFixWithTheSameEllipse) {
         const std::vector<Measurement> ms = {measurementOf(c.s, sigmas)};
         const MultiFix combined = multiFix(ms);
         ASSERT_EQ(combined.status, TWOSTAR_MULTI_OK);
-        const FixReport single = locate(ms[0], kStandardGrid);
+        const FixReport single = locate(ms[0], kStandardSettings);
         const double toPrimary = metresBetween(combined.position, single.primary.point);
         const double toSecondary = single.secondary.status == TWOSTAR_FIX_FOUND
                                        ? metresBetween(combined.position, single.secondary.point)

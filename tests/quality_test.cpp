@@ -92,12 +92,10 @@ TEST(QualityDerivatives, SatelliteGradientsMatchFiniteDifferences) {
     const ResidualTerms terms = residualTerms(geometryOf(s), carriers, point);
     const SatelliteGradients residual = residualSatelliteGradients(terms);
     const auto path = [&](const EcefVector &at) {
-        const Geometry g = geometryOf(s);
-        return pathDifference(at, g.station1, g.station2, s.sat1, s.sat2);
+        return pathDifference(at, geometryOf(s));
     };
     const auto doppler = [&](const EcefVector &at, double up, double down) {
-        const Geometry g = geometryOf(s);
-        return dopplerDifference(at, g.station1, g.station2, s.sat1, s.sat2, up, down);
+        return dopplerDifference(at, geometryOf(s), up, down);
     };
     const EcefVector ref = geoToEcef(s.refSite);
     struct Check {

@@ -19,7 +19,7 @@ using testing::satellitesAtRest;
 using testing::wideCrossing;
 
 std::optional<GeoPoint> refineFrom(const Scenario &s, const GeoPoint &start) {
-    const testing::Residuals r = residualsOf(s);
+    const Residuals r = residualsOf(s);
     return refineFix(r.tdoa, r.fdoa, start);
 }
 

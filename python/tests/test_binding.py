@@ -230,8 +230,9 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
         around_europe = twostar.FixGrid(SearchArea(40, 50, 15, 25), 0.05, 0.2)
         cases = [
             ("standard grid", measurement_of(EUROPE), None, (Status.FOUND, Status.NO_SECOND_CROSSING)),
+            # The second crossing lies where the satellites are below the horizon.
             ("standard grid given", measurement_of(TWO_CROSSINGS, MEASUREMENT_ERRORS), twostar.STANDARD_GRID,
-             (Status.FOUND, Status.FOUND)),
+             (Status.FOUND, Status.NOT_VISIBLE)),
             ("no line", measurement_of(IMPOSSIBLE), None, (Status.NO_LINE, Status.NO_LINE)),
             ("finer grid", measurement_of(EUROPE, MEASUREMENT_ERRORS), around_europe,
              (Status.FOUND, Status.NO_SECOND_CROSSING)),
@@ -249,7 +250,7 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
                 self.assertEqual((report.primary.status, report.secondary.status), statuses)
                 for solution in report:
                     self.assertIsInstance(solution.status, Status)
-                    self.assertEqual(solution.point is None, solution.status not in (Status.FOUND, Status.NOT_CONVERGED))
+                    self.assertEqual(solution.point is None, solution.status not in (Status.FOUND, Status.NOT_CONVERGED, Status.NOT_VISIBLE))
         # Over the standard grid, the points are those of the fixed-area fix.
         report = twostar.fix_over(measurement_of(TWO_CROSSINGS))
         self.assertEqual((report.primary.point, report.secondary.point),

@@ -164,13 +164,14 @@ class FixStatus(enum.IntEnum):
     SINGULAR = 3            # the refinement met a singular system or left the finite numbers
     NOT_CONVERGED = 4       # the point is given, but its final residuals exceed the tolerance
     INVALID_INPUT = 5       # a grid refused, or a sigma of a measured difference negative or not finite
+    NOT_VISIBLE = 6         # the point is given, but a satellite is below the horizon there
 
 
 class FixSolution(NamedTuple):
     """One solution of fix_over.
 
-    point: GeoPoint, longitude in (-180, 180], or None unless status is FOUND
-    or NOT_CONVERGED; tdoa_residual: m, fdoa_residual: Hz, the final residuals
+    point: GeoPoint, longitude in (-180, 180], or None unless status is FOUND,
+    NOT_CONVERGED or NOT_VISIBLE; tdoa_residual: m, fdoa_residual: Hz, the final residuals
     (inf without a point); passes: refinement passes until the point settled
     to a micrometre (at most 20); status: a FixStatus.
     """

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "lines/lines.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
@@ -23,10 +24,6 @@ bool ExclusionBox::contains(double lon, double lat) const {
 
 namespace {
 
-// Widens the window against the rounding of the latitude difference and of
-// the distance, so that no row outside it holds a winning candidate.
-constexpr double kWindowSlack = 1 + 1e-9;
-
 double distance(double lonT, double latT, double lonF, double latF) {
     const double dLon = lonT - lonF, dLat = latT - latF;
     return std::sqrt(dLon * dLon + dLat * dLat);
@@ -36,7 +33,7 @@ double distance(double lonT, double latT, double lonF, double latF) {
 // smaller than either difference but for its rounding, which the slack covers.
 // Most pairs of a window fail on the longitude alone, without a square root.
 bool mayReach(double lonT, double latT, double lonF, double latF, double limit) {
-    const double reach = limit * kWindowSlack;
+    const double reach = limit * kSlack;
     return std::fabs(lonT - lonF) <= reach && std::fabs(latT - latF) <= reach;
 }
 
@@ -65,7 +62,7 @@ LonSpan lonSpan(const LineRow &row) {
 
 // Whether no crossing of one span comes within width of one of the other.
 bool apart(const LonSpan &a, const LonSpan &b, double width) {
-    const double reach = width * kWindowSlack;
+    const double reach = width * kSlack;
     return b.west - a.east > reach || a.west - b.east > reach;
 }
 
@@ -77,7 +74,7 @@ void visitWindows(RowSpan tdoa, RowSpan fdoa, const Width &width, const Outside 
     int first = 0;  // no row before it is within the window of this or any later row
     const LineRow *const tEnd = tdoa.rows + tdoa.count;
     for (const LineRow *t = tdoa.rows; t < tEnd; ++t) {
-        const double reach = width() * kWindowSlack;
+        const double reach = width() * kSlack;
         while (first < fdoa.count && fdoa.rows[first].lat < t->lat - reach) ++first;
         if (first == fdoa.count) return;  // and so is every later window
         // Rows whose window ends below the next frequency-difference row have
@@ -88,7 +85,7 @@ void visitWindows(RowSpan tdoa, RowSpan fdoa, const Width &width, const Outside 
             continue;
         }
         const LonSpan tSpan = lonSpan(*t);
-        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t->lat + width() * kWindowSlack; ++j)
+        for (int j = first; j < fdoa.count && fdoa.rows[j].lat <= t->lat + width() * kSlack; ++j)
             if (!apart(tSpan, lonSpan(fdoa.rows[j]), width()) && visitPair(*t, fdoa.rows[j], outside, visit)) return;
     }
 }

@@ -19,17 +19,24 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(
     const Measurement measurement = {*sat1,     *sat2,     *station1, *station2,   *refSite,
                                      dtoTarget, dfoTarget, dtoRef,    dfoRef,      fUpTarget,
                                      fDownTarget, fUpRef,  fDownRef,  {0, 0, 0, 0}};
-    const FixReport report = locate(measurement, kStandardGrid);
+    const FixReport report = locate(measurement, kStandardSettings);
     *fix = {report.primary.point, report.secondary.point};
 }
 
-extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,
-                                                     FixReport *report) {
+extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement,
+                                                      const FixSettings *settings, FixReport *report) {
     using namespace twostar;
     if (!report) return;
     if (!measurement) {
         *report = withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
         return;
     }
-    *report = locate(*measurement, grid ? *grid : kStandardGrid);
+    *report = visibleFirst(locate(*measurement, settings ? *settings : kStandardSettings));
+}
+
+extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,
+                                                     FixReport *report) {
+    using namespace twostar;
+    const FixSettings settings = {grid ? *grid : kStandardGrid, kStandardSettings.elevationMask};
+    TwoStar_FIXS(measurement, &settings, report);
 }

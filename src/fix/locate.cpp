@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "fix/coarse.h"
@@ -12,7 +11,9 @@
 #include "fix/tolerance.h"
 #include "lines/lines.h"
 #include "models/models.h"
-#include "quality/assess.h"
+#include "models/sigmas.h"
+#include "models/visibility.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
@@ -20,7 +21,6 @@ namespace {
 
 // A line of more cells than this is refused as too fine to trace in reasonable time.
 constexpr double kMaxCellsPerLine = 1e8;
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr GeoPoint kNoPoint = {kNoSolution, kNoSolution, kNoSolution};
 
 // The rows times the cells of each row that the sweep visits, at most.
@@ -58,11 +58,23 @@ RowSpan spanOf(const std::vector<LineRow> &rows) { return {rows.data(), static_c
 // A residual that is not a number is reported as infinitely large.
 double infiniteIfNotANumber(double residual) { return std::isnan(residual) ? kInfinity : residual; }
 
+// Whether both satellites stand at least mask degrees above the point's horizon.
+bool visible(const Geometry &g, const GeoPoint &point, const EcefVector &at, double mask) {
+    return aboveMask(elevation(point, at, g.p1), mask) && aboveMask(elevation(point, at, g.p2), mask);
+}
+
+bool hasPoint(const FixSolution &s) {
+    return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
+           s.status == TWOSTAR_FIX_NOT_VISIBLE;
+}
+
+bool hasVisiblePoint(const FixSolution &s) { return hasPoint(s) && s.status != TWOSTAR_FIX_NOT_VISIBLE; }
+
 // The refinement from a nearest pair. Its residuals are those at the ECEF
 // point the passes ended at, before the conversion to geodetic rounds it;
 // ecefToGeo puts the longitude in (-180, 180] whatever longitudes the grid has.
 FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const FdoaResidual &fdoa,
-                        const ErrorSigmas &sigmas) {
+                        const ErrorSigmas &sigmas, double mask) {
     const Refinement refined = refine(tdoa, fdoa, {start.lon, start.lat, 0});
     if (refined.singular) return {kNoPoint, kInfinity, kInfinity, refined.passes, TWOSTAR_FIX_SINGULAR};
     const GeoPoint point = ecefToGeo(refined.position);
@@ -70,8 +82,10 @@ FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const Fd
     const double tdoaResidual = tdoa(refined.position), fdoaResidual = fdoa(refined.position);
     const ResidualTolerance tolerance = residualTolerance(sigmas, tdoa, fdoa, refined.position);
     const bool settled = std::fabs(tdoaResidual) <= tolerance.tdoa && std::fabs(fdoaResidual) <= tolerance.fdoa;
-    return {point, infiniteIfNotANumber(tdoaResidual), infiniteIfNotANumber(fdoaResidual), refined.passes,
-            settled ? TWOSTAR_FIX_FOUND : TWOSTAR_FIX_NOT_CONVERGED};
+    const int status = !visible(tdoa.geometry, point, refined.position, mask) ? TWOSTAR_FIX_NOT_VISIBLE
+                       : settled                                              ? TWOSTAR_FIX_FOUND
+                                                                              : TWOSTAR_FIX_NOT_CONVERGED;
+    return {point, infiniteIfNotANumber(tdoaResidual), infiniteIfNotANumber(fdoaResidual), refined.passes, status};
 }
 
 }  // namespace
@@ -89,24 +103,34 @@ bool tracableGrid(const FixGrid &grid) {
     return inRange && tracableStep(a, grid.tdoaStep) && tracableStep(a, grid.fdoaStep);
 }
 
-FixReport locate(const Measurement &m, const FixGrid &grid) {
-    if (!tracableGrid(grid) || !validDeviation(m.sigmas.timeDifference) ||
+FixReport visibleFirst(const FixReport &r) {
+    if (r.primary.status == TWOSTAR_FIX_NOT_VISIBLE && hasVisiblePoint(r.secondary)) return {r.secondary, r.primary};
+    return r;
+}
+
+bool usableSettings(const FixSettings &settings) {
+    // Written so that a mask that is not a number fails.
+    return tracableGrid(settings.grid) && -90 <= settings.elevationMask && settings.elevationMask <= 90;
+}
+
+FixReport locate(const Measurement &m, const FixSettings &settings) {
+    if (!usableSettings(settings) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
-    const Geometry geometry = makeGeometry(m.sat1, m.sat2, m.station1, m.station2, m.refSite);
-    const TdoaResidual tdoa(geometry, m.dtoTarget, m.dtoRef);
-    const FdoaResidual fdoa(geometry, m.dfoTarget, m.dfoRef, m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef);
+    const FixGrid &grid = settings.grid;
+    const double mask = settings.elevationMask;
+    const auto [tdoa, fdoa] = residualsOf(m);
     const std::vector<LineRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa);
     const std::vector<LineRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa);
     if (tdoaRows.empty() || fdoaRows.empty()) return withoutSolutions(TWOSTAR_FIX_NO_LINE);
 
     const Nearest coarse = coarseIntersect(spanOf(tdoaRows), spanOf(fdoaRows));
-    const FixSolution primary = refinedFrom(coarse, tdoa, fdoa, m.sigmas);
+    const FixSolution primary = refinedFrom(coarse, tdoa, fdoa, m.sigmas, mask);
     // Only a pair within the acceptance distance is refined; none farther is looked for.
     const Nearest second = secondaryIntersect(spanOf(tdoaRows), spanOf(fdoaRows), {coarse.lon, coarse.lat},
                                               kSecondaryAcceptance);
     const FixSolution secondary = second.distance <= kSecondaryAcceptance
-                                      ? refinedFrom(second, tdoa, fdoa, m.sigmas)
+                                      ? refinedFrom(second, tdoa, fdoa, m.sigmas, mask)
                                       : withoutSolutions(TWOSTAR_FIX_NO_SECOND_CROSSING).secondary;
     return {primary, secondary};
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numerics/numerics.h"
+
 namespace twostar {
 
 void Anchors::beginRow(double gap, const RowSkip &bound) {
@@ -30,7 +32,7 @@ bool Anchors::startRun(bool &positive, int &last) {
 
 double rowGap(const Parallel &a, const Parallel &b) {
     const double dR = a.radius * a.cosLat - b.radius * b.cosLat, dz = a.z - b.z;
-    return std::sqrt(dR * dR + dz * dz) * (1 + 1e-9);
+    return std::sqrt(dR * dR + dz * dz) * kSlack;
 }
 
 }  // namespace twostar

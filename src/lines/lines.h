@@ -8,10 +8,8 @@
 
 namespace twostar {
 
-// The fixed fix's area and steps; the line exports trace with its steps.
-inline constexpr FixGrid kStandardGrid = TWOSTAR_STANDARD_GRID;
-inline constexpr double kTdoaStep = kStandardGrid.tdoaStep;  // degrees, rows and cells of the time-difference line
-inline constexpr double kFdoaStep = kStandardGrid.fdoaStep;  // degrees, rows and cells of the frequency-difference line
+inline constexpr double kTdoaStep = 0.1;  // degrees, rows and cells of the time-difference line
+inline constexpr double kFdoaStep = 0.3;  // degrees, rows and cells of the frequency-difference line
 inline constexpr double kAbsent = -1;     // marks an empty crossing slot
 inline constexpr int kBisections = 6;
 inline constexpr int kReservedRows = 1000;

@@ -55,6 +55,7 @@
 
 #include "geodesy/constants.h"
 #include "models/vector3.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
@@ -67,8 +68,6 @@ constexpr double kMaxMagnitude = 1e15;       // metres or m/s: squares stay far 
 constexpr double kMaxScale = 1e100;          // of residuals and their bounds, far from overflow
 // Range of the scaled slope and curvature of the second-order bound.
 constexpr double kMinTame = 1e-100, kMaxTame = 1e100;
-constexpr double kSlack = 1 + 1e-9;          // inflation of distances against their rounding
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // No grid point lies farther from the centre than the equatorial radius.
 constexpr double kOuterRadius = kEquatorialRadius * kSlack;
 

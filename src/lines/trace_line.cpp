@@ -6,17 +6,19 @@
 // both cells it bounds; cells that the skip bound proves empty, from this
 // row's residuals or from those its neighbours computed, are stepped over
 // (skip_bound.cpp, anchors.h); and the bisection's midpoints are evaluated
-// only where their sign is not already certain.
+// only where their sign is not already certain (bisection.h).
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "geodesy/constants.h"
 #include "lines/anchors.h"
+#include "lines/bisection.h"
 #include "lines/lines.h"
 #include "lines/longitude_nodes.h"
+#include "lines/row_scan.h"
 #include "lines/skip_bound.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
@@ -24,128 +26,6 @@ namespace {
 
 // More rows than this are not reserved ahead; the collection grows instead.
 constexpr int kMaxReservedRows = 1 << 16;
-
-// Residuals below this are not used for their sign alone: the product of
-// two of them could underflow, and the plain scan would then see no sign change.
-constexpr double kTinyResidual = 1e-140;
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-template <class Residual>
-struct RowScan {
-    const Residual &residual;
-    const LongitudeNodes &nodes;
-    const Parallel row;
-    // An approximate residual beyond this in magnitude has the sign of the
-    // exact one, which is at least kTinyResidual in magnitude.
-    const double certainSign;
-
-    double at(const LongitudeNode &node) const { return residual(onParallel(row, node.cosLon, node.sinLon)); }
-
-    // The residual at node k with its derivative along the row (per radian of
-    // longitude); beyond the table the trigonometry is done here and the
-    // derivative is left unknown.
-    ResidualSample sampleAt(int k, double lon) const {
-        if (k >= nodes.size()) return {at(nodeAt(lon)), std::numeric_limits<double>::quiet_NaN()};
-        const EcefVector e = onParallel(row, nodes[k].cosLon, nodes[k].sinLon);
-        return residual.sample(e, {-e.y, e.x, 0});
-    }
-
-    // The residual at lon within a cell of node start, with the cosine and
-    // sine of lon from those of start by the angle-sum formulas and short
-    // Taylor series: far inside the rounding allowance of the skip bound.
-    double nearNode(const LongitudeNode &start, double lon) const {
-        const double delta = lon * kDegToRad - start.lon * kDegToRad;
-        const double d2 = delta * delta;
-        const double sinDelta = delta * (1 - d2 / 6 * (1 - d2 / 20));
-        const double cosDelta = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
-        return at({lon, start.cosLon * cosDelta - start.sinLon * sinDelta,
-                   start.sinLon * cosDelta + start.cosLon * sinDelta});
-    }
-};
-
-// The end of a cell with their exact residuals.
-struct Cell {
-    LongitudeNode start;
-    double hi;
-    double rhoLo, rhoHi;
-};
-
-// A residual of certain sign steering the bisection in place of the exact one.
-class SignEstimate {
-public:
-    SignEstimate(const RowSkip &bound, const Cell &cell)
-        : lo_(cell.start.lon),
-          perDegree_((cell.rhoHi - cell.rhoLo) / (cell.hi - cell.start.lon)),
-          rhoLo_(cell.rhoLo),
-          // The line's own rounding is far below a millionth of its end values.
-          certain_(2 * std::max(bound.interpolationSlack() + 1e-12 * (std::fabs(cell.rhoLo) + std::fabs(cell.rhoHi)),
-                                kTinyResidual)),
-          root_(lo_ - rhoLo_ / perDegree_),
-          // Beyond this from the root the line is surely beyond certain_; the
-          // rounding of the root, of the line and of these bounds is covered
-          // many times over.
-          clearance_(certain_ / std::fabs(perDegree_) * (1 + 1e-9) +
-                     1e-12 * (std::fabs(lo_) + std::fabs(cell.hi) + (cell.hi - lo_))),
-          before_(root_ - clearance_),
-          beyond_(root_ + clearance_) {}
-
-    // The straight line through the cell's end residuals at lon, where it is
-    // sure of the sign; else 0.
-    double interpolated(double lon) const {
-        const double line = rhoLo_ + perDegree_ * (lon - lo_);
-        return std::fabs(line) > certain_ ? line : 0.0;
-    }
-
-    // Where interpolated is sure of the sign by the distance to the line's
-    // root alone: before the root it has the sign of the cell's start, beyond
-    // it that of the cell's end.
-    bool before(double lon) const { return lon < before_; }
-    bool beyond(double lon) const { return lon > beyond_; }
-
-private:
-    double lo_, perDegree_, rhoLo_, certain_, root_, clearance_, before_, beyond_;
-};
-
-// Bisects a cell whose end residuals have opposite signs and returns the
-// last midpoint evaluated. The halvings are steered by the midpoints' signs
-// alone, so a midpoint whose sign is certain from the straight line through
-// the cell's ends, or from an approximate residual, needs no exact evaluation.
-template <class Residual>
-double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimate *estimate) {
-    if (!(std::fabs(cell.rhoLo) >= kTinyResidual && std::fabs(cell.rhoHi) >= kTinyResidual)) estimate = nullptr;
-    double lo = cell.start.lon, hi = cell.hi, mid = lo, rhoLo = cell.rhoLo;
-    for (int pass = 0; pass < kBisections; ++pass) {
-        mid = (hi + lo) * 0.5;
-        // Where the line's root alone decides: the residuals at lo keep the
-        // sign of the cell's start, so only the side of the midpoint matters.
-        if (estimate) {
-            const bool before = estimate->before(mid), beyond = estimate->beyond(mid);
-            lo = before ? mid : lo;
-            hi = beyond ? mid : hi;
-            if (before || beyond) continue;
-        }
-        double rhoMid = 0;
-        if (estimate) {
-            rhoMid = estimate->interpolated(mid);
-            if (rhoMid == 0) {
-                rhoMid = scan.nearNode(cell.start, mid);
-                if (!(std::fabs(rhoMid) > scan.certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
-            }
-        }
-        if (rhoMid == 0) {
-            rhoMid = scan.at(nodeAt(mid));
-            if (estimate && rhoMid != 0 && !(std::fabs(rhoMid) >= kTinyResidual)) return bisect(scan, cell, nullptr);
-        }
-        if (rhoMid == 0) break;
-        if (rhoMid * rhoLo < 0) {
-            hi = mid;
-        } else {
-            lo = mid;
-            rhoLo = rhoMid;
-        }
-    }
-    return mid;
-}
 
 // A crossing of this row sought where the last rows' crossings lead: the
 // cell from node cell to cell + 1 brackets a sign change, and every node

@@ -14,24 +14,7 @@ double legShift(const EcefVector &velocity, const EcefVector &direction, double 
     return dot(velocity, direction) * f / kSpeedOfLight;
 }
 
-SatState stateOf(const EcefVector &p, const EcefVector &v) { return {p.x, p.y, p.z, v.x, v.y, v.z}; }
-
 }  // namespace
-
-double pathDifference(const EcefVector &e, const EcefVector &r1, const EcefVector &r2,
-                      const SatState &sat1, const SatState &sat2) {
-    const EcefVector p1 = positionOf(sat1), p2 = positionOf(sat2);
-    return lengthForward(minus(p2, e)) - (lengthForward(minus(p1, r1)) + lengthForward(minus(p1, e))) +
-           lengthForward(minus(p2, r2));
-}
-
-double dopplerDifference(const EcefVector &e, const EcefVector &r1, const EcefVector &r2,
-                         const SatState &sat1, const SatState &sat2, double fUp, double fDown) {
-    const EcefVector p1 = positionOf(sat1), p2 = positionOf(sat2);
-    const EcefVector v1 = velocityOf(sat1), v2 = velocityOf(sat2);
-    return legShift(v2, unit(minus(e, p2)), fUp) - legShift(v1, unit(minus(e, p1)), fUp) -
-           legShift(v1, unit(minus(r1, p1)), fDown) + legShift(v2, unit(minus(r2, p2)), fDown);
-}
 
 Geometry makeGeometry(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                       const GeoPoint &station2, const GeoPoint &refSite) {
@@ -39,12 +22,21 @@ Geometry makeGeometry(const SatState &sat1, const SatState &sat2, const GeoPoint
             geoToEcef(station1), geoToEcef(station2), geoToEcef(refSite)};
 }
 
+double pathDifference(const EcefVector &e, const Geometry &g) {
+    return lengthForward(minus(g.p2, e)) - (lengthForward(minus(g.p1, g.station1)) + lengthForward(minus(g.p1, e))) +
+           lengthForward(minus(g.p2, g.station2));
+}
+
+double dopplerDifference(const EcefVector &e, const Geometry &g, double fUp, double fDown) {
+    return legShift(g.v2, unit(minus(e, g.p2)), fUp) - legShift(g.v1, unit(minus(e, g.p1)), fUp) -
+           legShift(g.v1, unit(minus(g.station1, g.p1)), fDown) + legShift(g.v2, unit(minus(g.station2, g.p2)), fDown);
+}
+
 TdoaResidual::TdoaResidual(const Geometry &g, double dtoTarget, double dtoRef)
     : geometry(g),
       station1Leg(lengthForward(minus(g.p1, g.station1))),
       station2Leg(lengthForward(minus(g.p2, g.station2))),
-      refPathDifference(pathDifference(g.refSite, g.station1, g.station2, stateOf(g.p1, g.v1),
-                                       stateOf(g.p2, g.v2))),
+      refPathDifference(pathDifference(g.refSite, g)),
       measuredPath((dtoTarget - dtoRef) * kSpeedOfLight) {}
 
 namespace {
@@ -84,8 +76,7 @@ FdoaResidual::FdoaResidual(const Geometry &g, double dfoTarget, double dfoRef, d
       fUpTarget(fUpTarget_),
       station1Shift(legShift(g.v1, unit(minus(g.station1, g.p1)), fDownTarget)),
       station2Shift(legShift(g.v2, unit(minus(g.station2, g.p2)), fDownTarget)),
-      refDopplerDifference(dopplerDifference(g.refSite, g.station1, g.station2, stateOf(g.p1, g.v1),
-                                             stateOf(g.p2, g.v2), fUpRef, fDownRef)),
+      refDopplerDifference(dopplerDifference(g.refSite, g, fUpRef, fDownRef)),
       measuredDoppler(dfoTarget - dfoRef) {}
 
 namespace {
@@ -127,6 +118,12 @@ ResidualSample FdoaResidual::sample(const EcefVector &e, const EcefVector &direc
     const double slope = closingSlope(g.v2, t.u2, t.inverse2, direction) -
                          closingSlope(g.v1, t.u1, t.inverse1, direction);
     return {t.value, slope * fUpTarget / kSpeedOfLight};
+}
+
+Residuals residualsOf(const Measurement &m) {
+    const Geometry g = makeGeometry(m.sat1, m.sat2, m.station1, m.station2, m.refSite);
+    return {TdoaResidual(g, m.dtoTarget, m.dtoRef),
+            FdoaResidual(g, m.dfoTarget, m.dfoRef, m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef)};
 }
 
 }  // namespace twostar

@@ -7,14 +7,6 @@
 
 namespace twostar {
 
-// Length of path E -> sat2 -> R2 minus length of path E -> sat1 -> R1, metres.
-double pathDifference(const EcefVector &e, const EcefVector &r1, const EcefVector &r2,
-                      const SatState &sat1, const SatState &sat2);
-
-// First-order Doppler shift via sat2 minus via sat1, in the unit of fUp, fDown.
-double dopplerDifference(const EcefVector &e, const EcefVector &r1, const EcefVector &r2,
-                         const SatState &sat1, const SatState &sat2, double fUp, double fDown);
-
 // The fixed inputs of one call: satellites and the ground sites in ECEF.
 struct Geometry {
     EcefVector p1, v1, p2, v2;               // satellite positions (m), velocities (m/s)
@@ -23,6 +15,14 @@ struct Geometry {
 
 Geometry makeGeometry(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                       const GeoPoint &station2, const GeoPoint &refSite);
+
+// Length of path E -> sat2 -> station 2 minus length of path E -> sat1 ->
+// station 1, metres.
+double pathDifference(const EcefVector &e, const Geometry &geometry);
+
+// First-order Doppler shift via sat2 minus via sat1, the uplink leg scaled by
+// fUp and the downlink leg by fDown, in their unit.
+double dopplerDifference(const EcefVector &e, const Geometry &geometry, double fUp, double fDown);
 
 // A residual and its derivative along a direction (per unit of that vector).
 struct ResidualSample {
@@ -63,5 +63,13 @@ struct FdoaResidual {
     bool nowhereANumber() const;
     ResidualSample sample(const EcefVector &e, const EcefVector &direction) const;
 };
+
+// Both residuals of one measurement.
+struct Residuals {
+    TdoaResidual tdoa;
+    FdoaResidual fdoa;
+};
+
+Residuals residualsOf(const Measurement &measurement);
 
 }  // namespace twostar

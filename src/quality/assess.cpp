@@ -1,17 +1,16 @@
 #include "quality/assess.h"
 
 #include <cmath>
-#include <initializer_list>
-#include <limits>
 
 #include "geodesy/constants.h"
+#include "models/sigmas.h"
 #include "models/vector3.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double determinant(const SurfaceJacobian &a) { return a.tdoaEast * a.fdoaNorth - a.tdoaNorth * a.fdoaEast; }
 
@@ -34,12 +33,6 @@ double satelliteCovariance(const SatelliteGradient &a, const SatelliteGradient &
 struct Row2 {
     double perTdoa, perFdoa;
 };
-
-bool isValid(const ErrorSigmas &s) {
-    for (double sigma : {s.timeDifference, s.frequencyDifference, s.satPosition, s.satVelocity})
-        if (!validDeviation(sigma)) return false;
-    return true;
-}
 
 bool isFinite(const EcefVector &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -96,7 +89,7 @@ FixQuality unresolvedQuality(int status) {
 FixQuality assessFix(const Geometry &geometry, const Measurements &m, const Carriers &carriers,
                      const GeoPoint &point, const ErrorSigmas &sigmas) {
     // Written so that a latitude that is not a number passes on to the finiteness test.
-    if (!isValid(sigmas) || std::fabs(point.lat) > 90)
+    if (!validSigmas(sigmas) || std::fabs(point.lat) > 90)
         return unresolvedQuality(TWOSTAR_QUALITY_INVALID_INPUT);
     const EcefVector at = geoToEcef(point);
     const TdoaResidual tdoa(geometry, m.dtoTarget, m.dtoRef);

@@ -14,9 +14,6 @@ namespace twostar {
 // the geometry, decides it: the lines count as parallel.
 inline constexpr double kParallelSine = 1e-12;
 
-// A standard deviation as ErrorSigmas holds one: finite and not negative.
-inline bool validDeviation(double sigma) { return std::isfinite(sigma) && sigma >= 0; }
-
 // The four measurements of one fix: seconds and the carriers' unit.
 struct Measurements {
     double dtoTarget, dfoTarget, dtoRef, dfoRef;

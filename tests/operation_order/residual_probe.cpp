@@ -23,23 +23,22 @@ namespace {
 
 using namespace twostar;
 
-struct Residuals {
-    TdoaResidual tdoa;
-    FdoaResidual fdoa;
-};
-
 std::vector<double> numbers(std::istringstream &fields) {
     std::vector<double> values;
     for (std::string token; fields >> token;) values.push_back(std::strtod(token.c_str(), nullptr));
     return values;
 }
 
+// The values in the order of a Measurement, which is that of TwoStar_DTFO_DW.
 Residuals residualsOf(const std::vector<double> &v) {
-    const SatState sat1 = {v[0], v[1], v[2], v[3], v[4], v[5]}, sat2 = {v[6], v[7], v[8], v[9], v[10], v[11]};
-    const GeoPoint station1 = {v[12], v[13], v[14]}, station2 = {v[15], v[16], v[17]}, refSite = {v[18], v[19], v[20]};
-    const Geometry g = makeGeometry(sat1, sat2, station1, station2, refSite);
-    // dtoTarget, dfoTarget, dtoRef, dfoRef, then the carriers, as TwoStar_DTFO_DW takes them.
-    return {TdoaResidual(g, v[21], v[23]), FdoaResidual(g, v[22], v[24], v[25], v[26], v[27], v[28])};
+    const Measurement m = {{v[0], v[1], v[2], v[3], v[4], v[5]},
+                           {v[6], v[7], v[8], v[9], v[10], v[11]},
+                           {v[12], v[13], v[14]},
+                           {v[15], v[16], v[17]},
+                           {v[18], v[19], v[20]},
+                           v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28],
+                           {0, 0, 0, 0}};
+    return twostar::residualsOf(m);
 }
 
 }  // namespace

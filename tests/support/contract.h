@@ -75,6 +75,7 @@ inline const char *fixSolutionViolation(const FixSolution &s) {
     switch (s.status) {
         case TWOSTAR_FIX_FOUND:
         case TWOSTAR_FIX_NOT_CONVERGED:
+        case TWOSTAR_FIX_NOT_VISIBLE:
             // A start that no pass moves is found with 0 passes.
             if (isNoSolution(s.point)) return "a point found, yet 999";
             return solutionViolation(s.point);
@@ -98,6 +99,9 @@ inline const char *fixReportViolation(const FixReport &r) {
     if (const char *v = fixSolutionViolation(r.primary)) return v;
     if (const char *v = fixSolutionViolation(r.secondary)) return v;
     if (r.primary.status == TWOSTAR_FIX_NO_SECOND_CROSSING) return "a primary with no second crossing";
+    if (r.primary.status == TWOSTAR_FIX_NOT_VISIBLE &&
+        (r.secondary.status == TWOSTAR_FIX_FOUND || r.secondary.status == TWOSTAR_FIX_NOT_CONVERGED))
+        return "a primary that cannot be seen before a secondary that can";
     for (int both : {TWOSTAR_FIX_NO_LINE, TWOSTAR_FIX_INVALID_INPUT})
         if ((r.primary.status == both) != (r.secondary.status == both)) return "a status of both on one solution";
     return nullptr;

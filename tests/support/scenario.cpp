@@ -83,11 +83,7 @@ FixResult fix(const Scenario &s, SearchArea &area) {
     return result;
 }
 
-Residuals residualsOf(const Scenario &s) {
-    const Geometry g = makeGeometry(s.sat1, s.sat2, s.station1, s.station2, s.refSite);
-    return {TdoaResidual(g, s.dtoTarget, s.dtoRef),
-            FdoaResidual(g, s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef)};
-}
+Residuals residualsOf(const Scenario &s) { return twostar::residualsOf(measurementOf(s, {})); }
 
 double planeDistance(const GeoPoint &a, const GeoPoint &b) { return std::hypot(a.lon - b.lon, a.lat - b.lat); }
 

@@ -67,10 +67,6 @@ FixResult fix(const Scenario &s);
 FixResult fix(const Scenario &s, SearchArea &area);
 
 // The two residuals of a scenario, as the library evaluates them.
-struct Residuals {
-    TdoaResidual tdoa;
-    FdoaResidual fdoa;
-};
 Residuals residualsOf(const Scenario &s);
 
 // Distance on the plane of (lon, lat) degrees.

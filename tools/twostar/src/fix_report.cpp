@@ -37,6 +37,7 @@ StatusName fixStatusName(int status) {
         case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
         case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
         case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
+        case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
     }
     return {"unknown", "unknown"};
 }
@@ -63,7 +64,8 @@ std::string ellipseText(const FixQuality &q) {
 // "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point.
 std::string statusText(const FixSolution &s) {
     std::string text = fixStatusName(s.status).text;
-    if (s.status != TWOSTAR_FIX_FOUND && s.status != TWOSTAR_FIX_NOT_CONVERGED) return text;
+    if (s.status != TWOSTAR_FIX_FOUND && s.status != TWOSTAR_FIX_NOT_CONVERGED && s.status != TWOSTAR_FIX_NOT_VISIBLE)
+        return text;
     char rest[128];
     std::snprintf(rest, sizeof rest, " after %d passes; final residuals %.2g m, %.2g Hz", s.passes, s.tdoaResidual,
                   s.fdoaResidual);

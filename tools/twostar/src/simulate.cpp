@@ -32,13 +32,13 @@ private:
 
 Measurements predictMeasurements(const Scenario &g, const GeoPoint &emitter, double timeBiasSeconds,
                                  double frequencyBiasHertz) {
-    const EcefVector r1 = geoToEcef(g.station1), r2 = geoToEcef(g.station2);
-    const EcefVector e = geoToEcef(emitter), ref = geoToEcef(g.refSite);
+    const Geometry geometry = makeGeometry(g.sat1, g.sat2, g.station1, g.station2, g.refSite);
+    const EcefVector e = geoToEcef(emitter), &ref = geometry.refSite;
     const Carriers &c = g.carriers;
-    return {pathDifference(e, r1, r2, g.sat1, g.sat2) / kSpeedOfLight + timeBiasSeconds,
-            dopplerDifference(e, r1, r2, g.sat1, g.sat2, c.fUpTargetHertz, c.fDownTargetHertz) + frequencyBiasHertz,
-            pathDifference(ref, r1, r2, g.sat1, g.sat2) / kSpeedOfLight + timeBiasSeconds,
-            dopplerDifference(ref, r1, r2, g.sat1, g.sat2, c.fUpRefHertz, c.fDownRefHertz) + frequencyBiasHertz};
+    return {pathDifference(e, geometry) / kSpeedOfLight + timeBiasSeconds,
+            dopplerDifference(e, geometry, c.fUpTargetHertz, c.fDownTargetHertz) + frequencyBiasHertz,
+            pathDifference(ref, geometry) / kSpeedOfLight + timeBiasSeconds,
+            dopplerDifference(ref, geometry, c.fUpRefHertz, c.fDownRefHertz) + frequencyBiasHertz};
 }
 
 std::vector<Scenario> simulate(const Scenario &geometry, const SimulationSettings &settings, int count) {

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "fix/locate.h"
-#include "fix/multi.h"
+#include "multi/combine.h"
 #include "twostar.h"
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,

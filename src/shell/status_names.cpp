@@ -1,0 +1,38 @@
+// The names of the statuses every export reports, one table per family.
+#include <cstddef>
+#include <iterator>
+
+#include "twostar.h"
+
+namespace {
+
+// Indexed by the status value: each family numbers its statuses from 0 on.
+constexpr const char *kQualityNames[] = {"ok", "invalidInput", "notFinite", "flatResidual", "parallelLines"};
+constexpr const char *kFixNames[] = {"found",        "noLine",       "noSecondCrossing", "singular",
+                                     "notConverged", "invalidInput", "notVisible"};
+constexpr const char *kMultiNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged"};
+
+static_assert(TWOSTAR_QUALITY_PARALLEL_LINES + 1 == std::size(kQualityNames));
+static_assert(TWOSTAR_FIX_NOT_VISIBLE + 1 == std::size(kFixNames));
+static_assert(TWOSTAR_MULTI_NOT_CONVERGED + 1 == std::size(kMultiNames));
+
+struct Family {
+    const char *const *names;
+    std::size_t count;
+};
+
+Family familyOf(int family) {
+    switch (family) {
+        case TWOSTAR_STATUS_QUALITY: return {kQualityNames, std::size(kQualityNames)};
+        case TWOSTAR_STATUS_FIX: return {kFixNames, std::size(kFixNames)};
+        case TWOSTAR_STATUS_MULTI: return {kMultiNames, std::size(kMultiNames)};
+        default: return {nullptr, 0};
+    }
+}
+
+}  // namespace
+
+extern "C" TWOSTAR_API const char *TWOSTAR_CALL TwoStar_NAME(int family, int status) {
+    const Family f = familyOf(family);
+    return status >= 0 && static_cast<std::size_t>(status) < f.count ? f.names[status] : "unknown";
+}
