@@ -63,15 +63,19 @@ Written fixQuality() {
             q.semiMinor,    q.orientation,  q.cep50,       double(q.status)};
 }
 
+Written reportOf(const FixReport &r) {
+    Written fields;
+    append(fields, r.primary);
+    append(fields, r.secondary);
+    return fields;
+}
+
 Written fixOverAGrid() {
     const Measurement m = measurementOf(mirrorSolution());
     const FixGrid grid = {{-40, 40, 0, 40}, 0.2, 0.5};
     FixReport r{};
     TwoStar_FIX(&m, &grid, &r);
-    Written fields;
-    append(fields, r.primary);
-    append(fields, r.secondary);
-    return fields;
+    return reportOf(r);
 }
 
 // The fix over a grid of its own, with an elevation mask above the horizon.
@@ -80,10 +84,7 @@ Written fixWithSettings() {
     const FixSettings settings = {{-60, 60, -10, 60, 0.1, 0.3}, 20};
     FixReport r{};
     TwoStar_FIXS(&m, &settings, &r);
-    Written fields;
-    append(fields, r.primary);
-    append(fields, r.secondary);
-    return fields;
+    return reportOf(r);
 }
 
 Written combinedFix() {

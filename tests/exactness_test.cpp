@@ -264,44 +264,44 @@ TEST(Exactness, UnusualGeometries) {
 }
 
 // Inputs the line fuzzer found where the fast scan once broke from the plain
-// one: the date, the cause in a line, the satellites, the sites, the frequency
-// measurements and carriers (the time measurements are 0) and the area.
+// one: the date, the cause in a line, the scenario (its time measurements 0)
+// and the area.
 struct FuzzerFind {
     const char *date;
     const char *cause;
-    SatState sat1, sat2;
-    GeoPoint station1, station2, refSite;
-    double dfoTarget, dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef;
+    Scenario scenario;
     SearchArea area;
 };
+
+constexpr double kHugeCarrier = 2.77448001762435e+180, kLargeCarrier = 5.1429126632076458e+25;
 
 // clang-format off
 const FuzzerFind kFuzzerFinds[] = {
     {"2026-12-22", "an uplink of -DBL_MAX overflowed the residual, and the second-order bound, squaring a slope near 1e300, cleared cells with crossings",
-     {1.0010242311501079e-316, 7321731.6306350231, 1.3798065431172587e-309, -1.688, -0.35501478195190428, 3.3265459576901929e-111},
-     {41083507.003255799, -3.3697044965692027e-08, 3.2378592100206092e-319, -1, -3.6558128206404493e-265, 0.033000000025009329},
-     {8.6, 50.1, -0.035156249997726263}, {9.1000000000002714, 49.7, 250}, {2.35, 48.85, 35},
-     -14745.600000000093, -1.242804376488948, -1.7976931348623157e+308, 0, 0, 0,
+     {.sat1 = {1.0010242311501079e-316, 7321731.6306350231, 1.3798065431172587e-309, -1.688, -0.35501478195190428, 3.3265459576901929e-111},
+      .sat2 = {41083507.003255799, -3.3697044965692027e-08, 3.2378592100206092e-319, -1, -3.6558128206404493e-265, 0.033000000025009329},
+      .station1 = {8.6, 50.1, -0.035156249997726263}, .station2 = {9.1000000000002714, 49.7, 250}, .refSite = {2.35, 48.85, 35},
+      .dfoTarget = -14745.600000000093, .dfoRef = -1.242804376488948, .fUpTarget = -1.7976931348623157e+308},
      {15.66, 16.66, 6.1503992684024278e-144, 245.7}},
     {"2026-12-22", "a subnormal velocity left V . u few digits, which a carrier of 2.8e180 scaled past the relative rounding allowance",
-     {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
-     {41164712.767118089, 9125997.1096997876, 0, 0, 0, 4.6797897974082873e-320},
-     {8.6, 50.1, 120}, {9.1, 49.7, 250}, {2.35, 48.85, 35},
-     2.77448001762435e+180, 2.77448001762435e+180, 2.77448001762435e+180, 2.77448001762435e+180, 2.77448001762435e+180, 2.77448001762435e+180,
+     {.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
+      .sat2 = {41164712.767118089, 9125997.1096997876, 0, 0, 0, 4.6797897974082873e-320},
+      .station1 = {8.6, 50.1, 120}, .station2 = {9.1, 49.7, 250}, .refSite = {2.35, 48.85, 35},
+      .dfoTarget = kHugeCarrier, .dfoRef = kHugeCarrier, .fUpTarget = kHugeCarrier, .fDownTarget = kHugeCarrier, .fUpRef = kHugeCarrier, .fDownRef = kHugeCarrier},
      {-180, 180, 20, 21}},
     {"2026-12-22", "a speed of 4.5e-197 m/s squared to zero in the bound, which then took the residual for constant along a row that crosses",
-     {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
-     {41164712.767118089, 5.0765044004013185e-302, 4.9406564584124654e-324, -4.5149881304341798e-197, 0, 4.6797897974082873e-320},
-     {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307}, {1.7812759240721319e-307, 1.8115338864546639e-307, 1.8085243871440857e-307},
-     {4.6709862974712425e-305, 1.8246040224497041e-307, 1.802657493181228e-307},
-     5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25,
+     {.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
+      .sat2 = {41164712.767118089, 5.0765044004013185e-302, 4.9406564584124654e-324, -4.5149881304341798e-197, 0, 4.6797897974082873e-320},
+      .station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307}, .station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 1.8085243871440857e-307},
+      .refSite = {4.6709862974712425e-305, 1.8246040224497041e-307, 1.802657493181228e-307},
+      .dfoTarget = kLargeCarrier, .dfoRef = kLargeCarrier, .fUpTarget = kLargeCarrier, .fDownTarget = kLargeCarrier, .fUpRef = kLargeCarrier, .fDownRef = kLargeCarrier},
      {1.8030920779192146e-307, 360.0000000000079, 3.0390017697622839e-100, 0.9}},
     {"2026-12-22", "residuals near 1e-180 squared to nothing in the second-order bound, whose root reached past a zero at longitude 180",
-     {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
-     {7767029.0958897611, 5.0765044004013185e-302, 1.1405727376438833e-310, -4.5149881304341798e-197, 0, 4.6797897974082873e-320},
-     {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307}, {1.7812759240721319e-307, 1.8115338864546639e-307, 2.3803187830151455e-237},
-     {-1.4138588637108616e-110, 1.3873713303015755e-312, 0},
-     5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25, 5.1429126632076458e+25,
+     {.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
+      .sat2 = {7767029.0958897611, 5.0765044004013185e-302, 1.1405727376438833e-310, -4.5149881304341798e-197, 0, 4.6797897974082873e-320},
+      .station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307}, .station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 2.3803187830151455e-237},
+      .refSite = {-1.4138588637108616e-110, 1.3873713303015755e-312, 0},
+      .dfoTarget = kLargeCarrier, .dfoRef = kLargeCarrier, .fUpTarget = kLargeCarrier, .fDownTarget = kLargeCarrier, .fUpRef = kLargeCarrier, .fDownRef = kLargeCarrier},
      {0, 1.803316136286377e-130, 3.0390011798595185e-100, 1228.7999999999051}},
 };
 // clang-format on
@@ -309,19 +309,7 @@ const FuzzerFind kFuzzerFinds[] = {
 TEST(Exactness, FuzzerFinds) {
     for (const FuzzerFind &find : kFuzzerFinds) {
         SCOPED_TRACE(std::string(find.date) + ": " + find.cause);
-        Scenario s{};
-        s.sat1 = find.sat1;
-        s.sat2 = find.sat2;
-        s.station1 = find.station1;
-        s.station2 = find.station2;
-        s.refSite = find.refSite;
-        s.dfoTarget = find.dfoTarget;
-        s.dfoRef = find.dfoRef;
-        s.fUpTarget = find.fUpTarget;
-        s.fDownTarget = find.fDownTarget;
-        s.fUpRef = find.fUpRef;
-        s.fDownRef = find.fDownRef;
-        expectSameLines(s, find.area);
+        expectSameLines(find.scenario, find.area);
     }
 }
 
