@@ -313,6 +313,49 @@ TEST(Exactness, FuzzerFinds) {
     }
 }
 
+// Both lines on grids of the given step, the fast sweep against the literal one.
+void expectSameLinesWithStep(const Scenario &s, const SearchArea &area, double step) {
+    const std::vector<LineRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area,
+                                                         s.dtoTarget, s.dtoRef, literal::CellEnds::evaluated, step);
+    const std::vector<LineRow> fdoa = literal::traceFdoa(
+        s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+        s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
+    const Residuals rho = residualsOf(s);
+    const std::vector<LineRow> fastTdoa = traceLine(area, step, rho.tdoa), fastFdoa = traceLine(area, step, rho.fdoa);
+    EXPECT_TRUE(sameRows(tdoa, fastTdoa.data(), static_cast<int>(fastTdoa.size())))
+        << "time-difference line, step " << step << ", " << describe(s, area);
+    EXPECT_TRUE(sameRows(fdoa, fastFdoa.data(), static_cast<int>(fastFdoa.size())))
+        << "frequency-difference line, step " << step << ", " << describe(s, area);
+}
+
+// 2026-12-24: accumulated longitudes lie up to half a unit in their last
+// place farther apart than the step, which the skip bound's allowance for
+// the node spacing missed for steps below 1e-5 degrees near longitude 180:
+// the crossing of this row was stepped over.
+TEST(Exactness, NodesFartherApartThanTheStep) {
+    testing::Setup u;
+    u.sat1 = testing::geostationary(180, {0, -3, 0});
+    u.sat2 = testing::geostationary(170, {0, 0, 0});
+    u.station1 = {175, 5, 0};
+    u.station2 = {172, 5, 0};
+    u.refSite = {177, 10, 0};
+    u.emitter = {180, 0, 0};
+    expectSameLinesWithStep(makeScenario(u), {0, 0, 179.99995, 180.00005}, 3518.6 * 0x1p-45);
+}
+
+// 2026-12-24: the short Taylor series that places a bisection midpoint from
+// its cell's start is accurate to 3e-9 m within a degree, to 1.7 km at 60:
+// over cells of tens of degrees its residual took the wrong sign.
+TEST(Exactness, CellsTensOfDegreesWide) {
+    RandomScenarios random(2412);
+    for (int i = 0; i < 60; ++i) {
+        const Scenario s = random.next();
+        const double step = random.uniform(45, 90);
+        expectSameLinesWithStep(s, {-80, 80, -180, 180}, step);
+        if (HasFailure()) return;
+    }
+}
+
 // Where the path difference is largest on the Earth (a coarse search), the
 // time-difference line closes around that point.
 GeoPoint pathDifferenceMaximum(const Scenario &s) {

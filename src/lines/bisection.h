@@ -77,7 +77,7 @@ double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimat
         double rhoMid = 0;
         if (estimate) {
             rhoMid = estimate->interpolated(mid);
-            if (rhoMid == 0) {
+            if (rhoMid == 0 && cell.hi - cell.start.lon <= kNearNodeReach) {
                 rhoMid = scan.nearNode(cell.start, mid);
                 if (!(std::fabs(rhoMid) > scan.certainSign && std::fabs(rhoMid) < kInfinity)) rhoMid = 0;
             }

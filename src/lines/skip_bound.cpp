@@ -139,9 +139,9 @@ SkipBound skipBound(const FdoaResidual &rho) {
     return finish(lipschitz, curvature, lipschitz, magnitudes, scale);
 }
 
-RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
+RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double spacing) {
     const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
-    const double cell = step * kDegToRad * kSlack;  // radians
+    const double cell = spacing * kDegToRad * kSlack;  // radians
     lipschitz_ = bound.lipschitz;
     perCell_ = bound.lipschitz * radius * cell;
     margin_ = bound.margin;

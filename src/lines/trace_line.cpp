@@ -209,13 +209,14 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
+    const double spacing = widestNodeSpacing(lonMin, lonMax, step);
     Anchors anchors;
     Parallel previousRow = parallelAt(latMin, 0);
     // First crossings of the last two rows scanned, for the next row's guess.
     double lastCrossing = kAbsent, crossingBefore = kAbsent;
     for (double lat = latMin;;) {
         const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
-        const RowSkip skip(bound, scan.row, step);
+        const RowSkip skip(bound, scan.row, spacing);
         anchors.beginRow(rowGap(previousRow, scan.row), skip);
         previousRow = scan.row;
         const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step,
