@@ -12,7 +12,9 @@
 namespace twostar {
 
 // Residuals below this are not used for their sign alone: the product of
-// two of them could underflow, and the plain scan would then see no sign change.
+// two of them could underflow, and the plain scan would then see no sign
+// change. Two residuals of at least 1e-140 multiply to at least 1e-280, far
+// above the smallest normal double (2.2e-308).
 inline constexpr double kTinyResidual = 1e-140;
 
 // How far from a node RowScan::nearNode places a point well inside the skip
