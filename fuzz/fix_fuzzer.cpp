@@ -5,12 +5,13 @@
 // records' area too. A broken rule aborts, so the fuzzer keeps the input.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 
 #include "fuzz_input.h"
 #include "support/contract.h"
+#include "support/same_bits.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
     std::abort();
 }
 
-bool sameBits(const GeoPoint &a, const GeoPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using twostar::testing::sameBits;
 
 // Null argument 7 stands for the measurement of TwoStar_FIX; fixed holds
 // TwoStar_DTFO_DW's solutions for the same records, or is null.

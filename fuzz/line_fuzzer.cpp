@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "lines/lines.h"
 #include "reference/literal.h"
 #include "support/contract.h"
+#include "support/same_bits.h"
 
 namespace {
 
@@ -52,25 +52,13 @@ SearchArea boundedArea(SearchArea area, double step) {
     std::abort();
 }
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-// The rows the plain algorithm gives, every grid point evaluated.
+// The rows of the reference path (tests/reference/), every grid point evaluated.
 std::vector<LineRow> literalRows(const twostar::fuzz::Records &r, bool frequencyLine) {
     using namespace twostar;
     if (frequencyLine)
         return literal::traceFdoa(r.sat1, r.sat2, r.station1, r.station2, r.refSite, r.area, r.dfoTarget, r.dfoRef,
                                   r.fUpTarget, r.fDownTarget, r.fUpRef, r.fDownRef);
     return literal::traceTdoa(r.sat1, r.sat2, r.station1, r.station2, r.refSite, r.area, r.dtoTarget, r.dtoRef);
-}
-
-bool sameRows(const std::vector<LineRow> &expected, const double *rows, int count) {
-    if (static_cast<std::size_t>(count) != expected.size()) return false;
-    for (int i = 0; i < count; ++i) {
-        const LineRow &e = expected[i];
-        if (!sameBits(e.lat, rows[3 * i]) || !sameBits(e.lonA, rows[3 * i + 1]) || !sameBits(e.lonB, rows[3 * i + 2]))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -112,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (anyNull && rowCount != 0) broken("rows from a null argument");
     if (const char *rule = testing::lineViolation(r.area, step, rows, rowCount)) broken(rule);
-    // The fast scan must give the plain algorithm's bits on any input.
-    if (!anyNull && !sameRows(literalRows(r, frequencyLine), rows, rowCount)) broken("rows differ from the plain scan");
+    // The fast scan must give the reference's bits on any input.
+    if (!anyNull && !testing::sameRows(literalRows(r, frequencyLine), reinterpret_cast<const LineRow *>(rows), rowCount)) broken("rows differ from the reference path");
     freeBuff(rows);
     return 0;
 }

@@ -32,14 +32,6 @@ struct Named {
     Scenario scenario;
 };
 
-// Satellites at rest: no Doppler shift anywhere, every node lies on the
-// frequency-difference line.
-Scenario atRest() {
-    Setup setup;
-    for (SatState *sat : {&setup.sat1, &setup.sat2}) sat->vx = sat->vy = sat->vz = 0;
-    return makeScenario(setup);
-}
-
 std::vector<Named> scenarios() {
     Setup elsewhere;
     elsewhere.emitter = {60, 10, 0};
@@ -57,7 +49,7 @@ std::vector<Named> scenarios() {
             {"elsewhere", makeScenario(elsewhere)},
             {"south", makeScenario(south)},
             {"khz", withFrequencyUnit(wideCrossing(), 1e3)},
-            {"at-rest", atRest()}};
+            {"at-rest", satellitesAtRest()}};
 }
 
 // Errors of a few tenths of a microsecond and some millihertz.
@@ -158,7 +150,7 @@ void writeMultiSeeds(const std::filesystem::path &multi) {
     // Degenerate: no single fix, no start that solves, refusals.
     write(multi / "no-crossing", multiInput(
                                      {measurementOf(noCrossing(), kMeasurementErrors)}, aroundWide));
-    const Measurement resting = measurementOf(atRest(), kMeasurementErrors);
+    const Measurement resting = measurementOf(satellitesAtRest(), kMeasurementErrors);
     write(multi / "two-at-rest", multiInput({resting, resting}, aroundWide));
     Measurement notANumber = wide;
     notANumber.sat1.x = std::numeric_limits<double>::quiet_NaN();
@@ -224,7 +216,7 @@ int main(int argc, char **argv) {
     }
     // More rows than the row collection reserves.
     write(lines / "pcx-at-rest-many-rows",
-          {kFrequencyLine, kNoNullArgument, recordsOf(atRest(), {-180, 180, 20, 21}, base.emitter)});
+          {kFrequencyLine, kNoNullArgument, recordsOf(satellitesAtRest(), {-180, 180, 20, 21}, base.emitter)});
 
     writeMultiSeeds(multi);
     return 0;

@@ -2,13 +2,12 @@
 // residuals and a pass count for each solution.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <initializer_list>
 #include <limits>
 
 #include "fix/locate.h"
+#include "support/same_bits.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 #include "twostar.h"
@@ -19,6 +18,7 @@ namespace {
 using testing::geostationary;
 using testing::makeScenario;
 using testing::measurementOf;
+using testing::sameBits;
 using testing::Scenario;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -28,12 +28,6 @@ FixReport fixOver(const Measurement &m, const FixGrid *grid) {
     FixReport report{};
     TwoStar_FIX(&m, grid, &report);
     return report;
-}
-
-bool sameBits(const GeoPoint &a, const GeoPoint &b) {
-    return std::bit_cast<std::uint64_t>(a.lon) == std::bit_cast<std::uint64_t>(b.lon) &&
-           std::bit_cast<std::uint64_t>(a.lat) == std::bit_cast<std::uint64_t>(b.lat) &&
-           std::bit_cast<std::uint64_t>(a.height) == std::bit_cast<std::uint64_t>(b.height);
 }
 
 // The fields of a solution agree with its status.
@@ -225,10 +219,7 @@ TEST(AnyAreaFix, ResidualsAboveAHundredthOfTheirDeviationAreNotConverged) {
 
 TEST(AnyAreaFix, BrokenDownRefinementIsSingular) {
     // Satellites at rest leave the Doppler row of the Jacobian zero.
-    testing::Setup atRest;
-    atRest.sat1 = geostationary(10.0, {0, 0, 0});
-    atRest.sat2 = geostationary(12.5, {0, 0, 0});
-    const FixReport r = fixOver(measurementOf(makeScenario(atRest)), nullptr);
+    const FixReport r = fixOver(measurementOf(testing::satellitesAtRest()), nullptr);
     EXPECT_EQ(r.primary.status, TWOSTAR_FIX_SINGULAR);
     expectConsistent(r.primary);
     expectConsistent(r.secondary);

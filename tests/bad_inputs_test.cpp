@@ -4,12 +4,14 @@
 // also keeps the contract that holds whatever the input (support/contract.h).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "geodesy/geodesy.h"
 #include "support/contract.h"
+#include "support/same_bits.h"
 #include "support/standard_scenarios.h"
 
 namespace twostar::testing {
@@ -52,8 +54,6 @@ struct BadInput {
     FixGives fix;
 };
 
-void atRest(SatState &sat) { sat.vx = sat.vy = sat.vz = 0; }
-
 // clang-format off
 const BadInput kBadInputs[] = {
     // Null pointers are never dereferenced.
@@ -78,8 +78,10 @@ const BadInput kBadInputs[] = {
     {"EqualLongitudes", [](Inputs &in) { in.area = {44, 46, 18, 18}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"InvertedLongitudes", [](Inputs &in) { in.area = {44, 46, 24, 18}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"LatitudesTheStepCannotMove", [](Inputs &in) { in.area = {1e17, 1e18, 18, 24}; }, LineGives::AtMostLatMin, LineGives::AtMostLatMin, FixGives::AsValid},
+    {"LatitudesUpToTheLargestDouble", [](Inputs &in) { in.area = {1e300, DBL_MAX, 18, 24}; }, LineGives::AtMostLatMin, LineGives::AtMostLatMin, FixGives::AsValid},
     // Each row scans one cell of width zero, which brackets no sign change.
     {"LongitudesTheStepCannotMove", [](Inputs &in) { in.area = {44, 46, 1e17, 1e18}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
+    {"LongitudesUpToTheLargestDouble", [](Inputs &in) { in.area = {44, 46, 1e300, DBL_MAX}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"BoundsOf1e308", [](Inputs &in) { in.area = {-1e308, 1e308, -1e308, 1e308}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
 
     // Measurements: a residual that is not a number, or that is the same
@@ -102,7 +104,7 @@ const BadInput kBadInputs[] = {
     // infinity, while the satellite's unit vectors, d * (1 / inf), are zero.
     {"SatellitePositionOf1e308", [](Inputs &in) { in.area = kWideArea; in.s.sat1.x = in.s.sat1.y = in.s.sat1.z = 1e308; }, LineGives::Empty, LineGives::WellFormed, FixGives::None},
     // No Doppler shift anywhere; the measured difference is the same bias twice.
-    {"SatellitesAtRest", [](Inputs &in) { in.s = makeScenario([] { Setup u; atRest(u.sat1); atRest(u.sat2); return u; }()); }, LineGives::AsValid, LineGives::EveryNode, FixGives::None},
+    {"SatellitesAtRest", [](Inputs &in) { in.s = satellitesAtRest(); }, LineGives::AsValid, LineGives::EveryNode, FixGives::None},
     {"SubnormalVelocities", [](Inputs &in) { in.area = kWideArea; for (SatState *sat : {&in.s.sat1, &in.s.sat2}) sat->vx = sat->vy = sat->vz = std::numeric_limits<double>::denorm_min(); }, LineGives::AsValid, LineGives::WellFormed, FixGives::None},
     {"SatelliteInsideTheEarth", [](Inputs &in) { in.area = kWideArea; in.s.sat1.x *= 0.1; in.s.sat1.y *= 0.1; }, LineGives::WellFormed, LineGives::WellFormed, FixGives::Sound},
     // One relay path twice, measured so: the Doppler terms cancel exactly, the
@@ -128,8 +130,12 @@ enum class Which { Tdoa, Fdoa };
 
 double stepOf(Which which) { return which == Which::Tdoa ? kTdoaStep : kFdoaStep; }
 
+// The out-parameters start poisoned, so that one left unwritten shows.
 void trace(const Inputs &in, Which which, Line &line) {
     const Scenario &s = in.s;
+    double poison[3] = {};
+    double *rows = poison;
+    int count = -7;
     const SatState *sat1 = unlessNull(in, NullArgument::Sat1, s.sat1);
     const SatState *sat2 = unlessNull(in, NullArgument::Sat2, s.sat2);
     const GeoPoint *station1 = unlessNull(in, NullArgument::Station1, s.station1);
@@ -137,11 +143,14 @@ void trace(const Inputs &in, Which which, Line &line) {
     const GeoPoint *refSite = unlessNull(in, NullArgument::RefSite, s.refSite);
     const SearchArea *area = unlessNull(in, NullArgument::Area, in.area);
     if (which == Which::Tdoa)
-        TwoStar_SCX(sat1, sat2, station1, station2, refSite, area, s.dtoTarget, s.dtoRef, &line.rows,
-                    &line.count);
+        TwoStar_SCX(sat1, sat2, station1, station2, refSite, area, s.dtoTarget, s.dtoRef, &rows, &count);
     else
         TwoStar_PCX(sat1, sat2, station1, station2, refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
-                    s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
+                    s.fDownTarget, s.fUpRef, s.fDownRef, &rows, &count);
+    EXPECT_NE(rows, poison) << "the row array left unwritten";
+    EXPECT_NE(count, -7) << "the row count left unwritten";
+    line.rows = rows == poison ? nullptr : rows;
+    line.count = count;
 }
 
 struct FixCall {
@@ -160,8 +169,6 @@ FixCall fixOf(const Inputs &in) {
                     s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &call.result);
     return call;
 }
-
-bool sameBits(const GeoPoint &a, const GeoPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The rows of a sweep from latMin by repeated addition of the step.
 void expectEveryNode(const Line &line, const SearchArea &area, double step) {
@@ -200,8 +207,7 @@ void expectLine(LineGives expected, const Inputs &bad, Which which) {
             break;
         case LineGives::AsValid:
             traceValid(bad, which, reference);
-            ASSERT_EQ(got.count, reference.count);
-            EXPECT_EQ(std::memcmp(got.rows, reference.rows, 3 * sizeof(double) * got.count), 0);
+            EXPECT_TRUE(sameRows({reference.begin(), reference.end()}, got.begin(), got.count));
             break;
         case LineGives::SameCrossings:
             traceValid(bad, which, reference);
@@ -300,6 +306,9 @@ TEST(BadOutPointers, TheEmptyResultGoesThroughTheOthers) {
     TwoStar_DTFO_DW(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget,
                     s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,
                     nullptr);
+    TwoStar_DTFO_DW(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s.dtoTarget, s.dfoTarget, s.dtoRef,
+                    s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, nullptr);
+    freeBuff(nullptr);
 }
 
 }  // namespace

@@ -1,48 +1,155 @@
-// Fixes computed on several threads at once equal the single-threaded ones
-// bit for bit: the library keeps no state between or across calls.
+// Every export that computes, called on several threads at once, gives the
+// single-threaded results bit for bit: the library keeps no state between or
+// across calls.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
+#include <cstddef>
 #include <latch>
 #include <thread>
 #include <vector>
 
-#include "support/scenario.h"
+#include "support/drift.h"
+#include "support/quality.h"
+#include "support/same_bits.h"
+#include "support/standard_scenarios.h"
 
-namespace twostar {
+namespace twostar::testing {
 namespace {
 
-using testing::makeScenario;
-using testing::Scenario;
+// What one call of an export wrote, field by field (counts and statuses as doubles).
+using Written = std::vector<double>;
 
-bool sameBits(const FixResult &a, const FixResult &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+Written lineOf(Line &line) {
+    Written fields = {static_cast<double>(line.count)};
+    for (const LineRow &row : line) fields.insert(fields.end(), {row.lat, row.lonA, row.lonB});
+    return fields;
+}
 
-TEST(Concurrency, SimultaneousFixesEqualTheSingleThreadedOnes) {
-    const std::array<Scenario, 2> scenarios = {makeScenario(testing::Setup{}),
-                                               makeScenario(testing::equatorialSetup())};
-    std::array<FixResult, 2> alone;
-    for (std::size_t i = 0; i < scenarios.size(); ++i) alone[i] = testing::fix(scenarios[i]);
+void append(Written &fields, const GeoPoint &p) { fields.insert(fields.end(), {p.lon, p.lat, p.height}); }
 
-    constexpr int kThreads = 4;
-    std::vector<std::array<FixResult, 2>> together(kThreads);
+void append(Written &fields, const FixSolution &s) {
+    append(fields, s.point);
+    fields.insert(fields.end(), {s.tdoaResidual, s.fdoaResidual, double(s.passes), double(s.status)});
+}
+
+// The area of the fix: lines of some thousand rows.
+constexpr SearchArea kFixArea = {-60, 60, 0, 150};
+constexpr ErrorSigmas kWithSatellites = {100e-9, 10e-3, 20, 1e-3};
+
+Written timeDifferenceLine() {
+    Line line;
+    traceTdoa(wideCrossing(), kFixArea, line);
+    return lineOf(line);
+}
+
+Written frequencyDifferenceLine() {
+    Line line;
+    traceFdoa(mirrorSolution(), kFixArea, line);
+    return lineOf(line);
+}
+
+Written positionFix() {
+    const FixResult r = fix(shallowCrossing());
+    Written fields;
+    append(fields, r.primary);
+    append(fields, r.secondary);
+    return fields;
+}
+
+Written fixQuality() {
+    const Scenario s = wideCrossing();
+    const FixQuality q = assess(s, s.emitter, kWithSatellites);
+    return {q.tdoaResidual, q.fdoaResidual, q.height,      q.crossingAngle, q.semiMajor,
+            q.semiMinor,    q.orientation,  q.cep50,       double(q.status)};
+}
+
+Written reportOf(const FixReport &r) {
+    Written fields;
+    append(fields, r.primary);
+    append(fields, r.secondary);
+    return fields;
+}
+
+Written fixOverAGrid() {
+    const Measurement m = measurementOf(mirrorSolution());
+    const FixGrid grid = {{-40, 40, 0, 40}, 0.2, 0.5};
+    FixReport r{};
+    TwoStar_FIX(&m, &grid, &r);
+    return reportOf(r);
+}
+
+// The fix over a grid of its own, with an elevation mask above the horizon.
+Written fixWithSettings() {
+    const Measurement m = measurementOf(mirrorSolution());
+    const FixSettings settings = {{-60, 60, -10, 60, 0.1, 0.3}, 20};
+    FixReport r{};
+    TwoStar_FIXS(&m, &settings, &r);
+    return reportOf(r);
+}
+
+Written combinedFix() {
+    const DriftingPass pass;
+    const std::vector<Measurement> ms = {measurementOf(pass.at(0), kMeasurementErrors),
+                                         measurementOf(pass.at(0.5), kMeasurementErrors),
+                                         measurementOf(pass.at(1), kMeasurementErrors)};
+    MultiFix f{};
+    std::vector<MeasurementFit> fits(ms.size());
+    TwoStar_MULTI(ms.data(), static_cast<int>(ms.size()), nullptr, &f, fits.data());
+    Written fields;
+    append(fields, f.position);
+    fields.insert(fields.end(), {f.semiMajor, f.semiMinor, f.orientation, f.cep50, f.covarianceEast,
+                                 f.covarianceNorth, f.covarianceEastNorth, f.cost, double(f.degreesOfFreedom),
+                                 f.pValue, double(f.outliers), double(f.candidates), double(f.iterations),
+                                 double(f.status)});
+    for (const MeasurementFit &fit : fits)
+        fields.insert(fields.end(),
+                      {fit.tdoaResidual, fit.fdoaResidual, fit.tdoaNormalised, fit.fdoaNormalised, double(fit.outlier)});
+    return fields;
+}
+
+struct Export {
+    const char *name;
+    Written (*call)();
+};
+
+const Export kExports[] = {
+    {"TwoStar_SCX", timeDifferenceLine}, {"TwoStar_PCX", frequencyDifferenceLine},
+    {"TwoStar_DTFO_DW", positionFix},    {"TwoStar_ERR", fixQuality},
+    {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_FIXS", fixWithSettings},
+    {"TwoStar_MULTI", combinedFix},
+};
+
+bool sameWritten(const Written &a, const Written &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i], b[i])) return false;
+    return true;
+}
+
+TEST(Concurrency, EveryExportOnEightThreadsGivesTheSingleThreadedBits) {
+    constexpr std::size_t kExportCount = std::size(kExports);
+    std::vector<Written> alone;
+    for (const Export &e : kExports) alone.push_back(e.call());
+
+    constexpr int kThreads = 8;
+    std::vector<std::vector<Written>> together(kThreads, std::vector<Written>(kExportCount));
     std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
-            // Half the threads take the scenarios in the other order.
-            for (std::size_t k = 0; k < scenarios.size(); ++k) {
-                const std::size_t i = (k + t) % scenarios.size();
-                together[t][i] = testing::fix(scenarios[i]);
+            // Each thread starts at another export, so that different ones overlap.
+            for (std::size_t k = 0; k < kExportCount; ++k) {
+                const std::size_t i = (k + t) % kExportCount;
+                together[t][i] = kExports[i].call();
             }
         });
     for (std::thread &thread : threads) thread.join();
 
     for (int t = 0; t < kThreads; ++t)
-        for (std::size_t i = 0; i < scenarios.size(); ++i)
-            EXPECT_TRUE(sameBits(together[t][i], alone[i])) << "thread " << t << ", scenario " << i;
+        for (std::size_t i = 0; i < kExportCount; ++i)
+            EXPECT_TRUE(sameWritten(together[t][i], alone[i])) << kExports[i].name << ", thread " << t;
 }
 
 }  // namespace
-}  // namespace twostar
+}  // namespace twostar::testing

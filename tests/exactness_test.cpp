@@ -2,7 +2,6 @@
 // bit, on seeded random scenarios and areas.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -10,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "fix/coarse.h"
 #include "lines/lines.h"
 #include "reference/literal.h"
+#include "support/same_bits.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 
 namespace twostar::testing {
 namespace {
-
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 std::string describe(const Scenario &s, const SearchArea &a) {
     char text[512];
@@ -37,7 +36,7 @@ std::string difference(const std::vector<LineRow> &expected, const Line &actual)
     if (expected.empty() != (actual.rows == nullptr)) return "null array mismatch";
     for (int i = 0; i < actual.count; ++i) {
         const LineRow &e = expected[i], &a = actual[i];
-        if (!sameBits(e.lat, a.lat) || !sameBits(e.lonA, a.lonA) || !sameBits(e.lonB, a.lonB)) {
+        if (!sameBits(e, a)) {
             char text[200];
             std::snprintf(text, sizeof text, "row %d: (%.17g %.17g %.17g) instead of (%.17g %.17g %.17g)", i, a.lat,
                           a.lonA, a.lonB, e.lat, e.lonA, e.lonB);
@@ -150,9 +149,7 @@ TEST(Exactness, CarriedReferenceResidualsGiveTheSameRows) {
             const std::vector<LineRow> carried = trace(literal::CellEnds::carried);
             ASSERT_EQ(evaluated.size(), carried.size()) << describe(s, area);
             for (std::size_t r = 0; r < evaluated.size(); ++r)
-                ASSERT_TRUE(sameBits(evaluated[r].lonA, carried[r].lonA) &&
-                            sameBits(evaluated[r].lonB, carried[r].lonB))
-                    << "row " << r << ", " << describe(s, area);
+                ASSERT_TRUE(sameBits(evaluated[r], carried[r])) << "row " << r << ", " << describe(s, area);
         }
     }
 }
@@ -180,22 +177,19 @@ TEST(Exactness, LinesOnRandomGrids) {
         const double latMin = s.emitter.lat - random.uniform(0, height);
         const double lonMin = s.emitter.lon - random.uniform(0, width) + (random.chance(0.3) ? 360 : 0);
         const SearchArea area = {latMin, latMin + height, lonMin, lonMin + width};
-        const Residuals rho = residualsOf(s);
-        const auto plain = [&](const auto &residual) {
-            return literal::traceLine(area, step,
-                                      [&](double lon, double lat) { return residual(geoToEcef({lon, lat, 0})); });
-        };
-        const auto same = [](const std::vector<LineRow> &a, const std::vector<LineRow> &b) {
-            if (a.size() != b.size()) return false;
-            for (std::size_t r = 0; r < a.size(); ++r)
-                if (!sameBits(a[r].lat, b[r].lat) || !sameBits(a[r].lonA, b[r].lonA) ||
-                    !sameBits(a[r].lonB, b[r].lonB))
-                    return false;
-            return true;
-        };
         const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
-        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), plain(rho.tdoa))) << where;
-        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), plain(rho.fdoa))) << where;
+        const std::vector<LineRow> tdoa =
+            literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget, s.dtoRef,
+                               literal::CellEnds::evaluated, step);
+        const std::vector<LineRow> fdoa = literal::traceFdoa(
+            s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+            s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
+        const Residuals rho = residualsOf(s);
+        const auto same = [](const std::vector<LineRow> &fast, const std::vector<LineRow> &literal) {
+            return sameRows(literal, fast.data(), static_cast<int>(fast.size()));
+        };
+        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), tdoa)) << where;
+        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), fdoa)) << where;
         if (HasFailure()) return;
     }
 }
@@ -269,65 +263,97 @@ TEST(Exactness, UnusualGeometries) {
     }
 }
 
-// Found by the line fuzzer: an uplink carrier of -DBL_MAX with a satellite
-// 940 km up made the residual overflow in places, and the second-order bound,
-// squaring a slope near 1e300, cleared cells that held crossings.
-TEST(Exactness, OverflowingCarrierSwitchesTheBoundsOff) {
-    Scenario s{};
-    s.sat1 = {1.0010242311501079e-316, 7321731.6306350231, 1.3798065431172587e-309, -1.688, -0.35501478195190428,
-              3.3265459576901929e-111};
-    s.sat2 = {41083507.003255799, -3.3697044965692027e-08, 3.2378592100206092e-319, -1, -3.6558128206404493e-265,
-              0.033000000025009329};
-    s.station1 = {8.6, 50.1, -0.035156249997726263};
-    s.station2 = {9.1000000000002714, 49.7, 250};
-    s.refSite = {2.35, 48.85, 35};
-    s.dfoTarget = -14745.600000000093;
-    s.dfoRef = -1.242804376488948;
-    s.fUpTarget = -1.7976931348623157e+308;
-    expectSameLines(s, {15.66, 16.66, 6.1503992684024278e-144, 245.7});
+// Inputs the line fuzzer found where the fast scan once broke from the plain
+// one: the date, the cause in a line, the scenario (its time measurements 0)
+// and the area.
+struct FuzzerFind {
+    const char *date;
+    const char *cause;
+    Scenario scenario;
+    SearchArea area;
+};
+
+constexpr double kHugeCarrier = 2.77448001762435e+180, kLargeCarrier = 5.1429126632076458e+25;
+
+// clang-format off
+const FuzzerFind kFuzzerFinds[] = {
+    {"2026-12-22", "an uplink of -DBL_MAX overflowed the residual, and the second-order bound, squaring a slope near 1e300, cleared cells with crossings",
+     {.sat1 = {1.0010242311501079e-316, 7321731.6306350231, 1.3798065431172587e-309, -1.688, -0.35501478195190428, 3.3265459576901929e-111},
+      .sat2 = {41083507.003255799, -3.3697044965692027e-08, 3.2378592100206092e-319, -1, -3.6558128206404493e-265, 0.033000000025009329},
+      .station1 = {8.6, 50.1, -0.035156249997726263}, .station2 = {9.1000000000002714, 49.7, 250}, .refSite = {2.35, 48.85, 35},
+      .dfoTarget = -14745.600000000093, .dfoRef = -1.242804376488948, .fUpTarget = -1.7976931348623157e+308},
+     {15.66, 16.66, 6.1503992684024278e-144, 245.7}},
+    {"2026-12-22", "a subnormal velocity left V . u few digits, which a carrier of 2.8e180 scaled past the relative rounding allowance",
+     {.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
+      .sat2 = {41164712.767118089, 9125997.1096997876, 0, 0, 0, 4.6797897974082873e-320},
+      .station1 = {8.6, 50.1, 120}, .station2 = {9.1, 49.7, 250}, .refSite = {2.35, 48.85, 35},
+      .dfoTarget = kHugeCarrier, .dfoRef = kHugeCarrier, .fUpTarget = kHugeCarrier, .fDownTarget = kHugeCarrier, .fUpRef = kHugeCarrier, .fDownRef = kHugeCarrier},
+     {-180, 180, 20, 21}},
+    {"2026-12-22", "a speed of 4.5e-197 m/s squared to zero in the bound, which then took the residual for constant along a row that crosses",
+     {.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
+      .sat2 = {41164712.767118089, 5.0765044004013185e-302, 4.9406564584124654e-324, -4.5149881304341798e-197, 0, 4.6797897974082873e-320},
+      .station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307}, .station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 1.8085243871440857e-307},
+      .refSite = {4.6709862974712425e-305, 1.8246040224497041e-307, 1.802657493181228e-307},
+      .dfoTarget = kLargeCarrier, .dfoRef = kLargeCarrier, .fUpTarget = kLargeCarrier, .fDownTarget = kLargeCarrier, .fUpRef = kLargeCarrier, .fDownRef = kLargeCarrier},
+     {1.8030920779192146e-307, 360.0000000000079, 3.0390017697622839e-100, 0.9}},
+    {"2026-12-22", "residuals near 1e-180 squared to nothing in the second-order bound, whose root reached past a zero at longitude 180",
+     {.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0},
+      .sat2 = {7767029.0958897611, 5.0765044004013185e-302, 1.1405727376438833e-310, -4.5149881304341798e-197, 0, 4.6797897974082873e-320},
+      .station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307}, .station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 2.3803187830151455e-237},
+      .refSite = {-1.4138588637108616e-110, 1.3873713303015755e-312, 0},
+      .dfoTarget = kLargeCarrier, .dfoRef = kLargeCarrier, .fUpTarget = kLargeCarrier, .fDownTarget = kLargeCarrier, .fUpRef = kLargeCarrier, .fDownRef = kLargeCarrier},
+     {0, 1.803316136286377e-130, 3.0390011798595185e-100, 1228.7999999999051}},
+};
+// clang-format on
+
+TEST(Exactness, FuzzerFinds) {
+    for (const FuzzerFind &find : kFuzzerFinds) {
+        SCOPED_TRACE(std::string(find.date) + ": " + find.cause);
+        expectSameLines(find.scenario, find.area);
+    }
 }
 
-// Found by the line fuzzer: a subnormal velocity makes V . u lose most of its
-// digits, and a carrier of 2.8e180 then scales that absolute error far past
-// the relative rounding allowance.
-TEST(Exactness, UnderflowedDopplerTermWidensTheMargin) {
-    Scenario s{};
-    s.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0};
-    s.sat2 = {41164712.767118089, 9125997.1096997876, 0, 0, 0, 4.6797897974082873e-320};
-    s.station1 = {8.6, 50.1, 120};
-    s.station2 = {9.1, 49.7, 250};
-    s.refSite = {2.35, 48.85, 35};
-    s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 2.77448001762435e+180;
-    expectSameLines(s, {-180, 180, 20, 21});
+// Both lines on grids of the given step, the fast sweep against the literal one.
+void expectSameLinesWithStep(const Scenario &s, const SearchArea &area, double step) {
+    const std::vector<LineRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area,
+                                                         s.dtoTarget, s.dtoRef, literal::CellEnds::evaluated, step);
+    const std::vector<LineRow> fdoa = literal::traceFdoa(
+        s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+        s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
+    const Residuals rho = residualsOf(s);
+    const std::vector<LineRow> fastTdoa = traceLine(area, step, rho.tdoa), fastFdoa = traceLine(area, step, rho.fdoa);
+    EXPECT_TRUE(sameRows(tdoa, fastTdoa.data(), static_cast<int>(fastTdoa.size())))
+        << "time-difference line, step " << step << ", " << describe(s, area);
+    EXPECT_TRUE(sameRows(fdoa, fastFdoa.data(), static_cast<int>(fastFdoa.size())))
+        << "frequency-difference line, step " << step << ", " << describe(s, area);
 }
 
-// Found by the line fuzzer: a speed of 4.5e-197 m/s squared to zero in the
-// bound, which then took the residual for constant along a row that crosses.
-TEST(Exactness, TinySpeedIsNotTakenForRest) {
-    Scenario s{};
-    s.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0};
-    s.sat2 = {41164712.767118089, 5.0765044004013185e-302, 4.9406564584124654e-324, -4.5149881304341798e-197, 0,
-              4.6797897974082873e-320};
-    s.station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307};
-    s.station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 1.8085243871440857e-307};
-    s.refSite = {4.6709862974712425e-305, 1.8246040224497041e-307, 1.802657493181228e-307};
-    s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 5.1429126632076458e+25;
-    expectSameLines(s, {1.8030920779192146e-307, 360.0000000000079, 3.0390017697622839e-100, 0.9});
+// 2026-12-24: accumulated longitudes lie up to half a unit in their last
+// place farther apart than the step, which the skip bound's allowance for
+// the node spacing missed for steps below 1e-5 degrees near longitude 180:
+// the crossing of this row was stepped over.
+TEST(Exactness, NodesFartherApartThanTheStep) {
+    testing::Setup u;
+    u.sat1 = testing::geostationary(180, {0, -3, 0});
+    u.sat2 = testing::geostationary(170, {0, 0, 0});
+    u.station1 = {175, 5, 0};
+    u.station2 = {172, 5, 0};
+    u.refSite = {177, 10, 0};
+    u.emitter = {180, 0, 0};
+    expectSameLinesWithStep(makeScenario(u), {0, 0, 179.99995, 180.00005}, 3518.6 * 0x1p-45);
 }
 
-// Found by the line fuzzer: residuals near 1e-180 squared to nothing in the
-// second-order bound, whose root then reached past a zero at longitude 180,
-// where the satellite, the point and the antipodal point line up.
-TEST(Exactness, TinyResidualsKeepTheirSecondOrderBound) {
-    Scenario s{};
-    s.sat1 = {41523603.484940261, 7321731.6306350259, 0, 0, 0, 0};
-    s.sat2 = {7767029.0958897611, 5.0765044004013185e-302, 1.1405727376438833e-310, -4.5149881304341798e-197, 0,
-              4.6797897974082873e-320};
-    s.station1 = {2201.6, 1.8116968557314105e-307, 1.8284066389071139e-307};
-    s.station2 = {1.7812759240721319e-307, 1.8115338864546639e-307, 2.3803187830151455e-237};
-    s.refSite = {-1.4138588637108616e-110, 1.3873713303015755e-312, 0};
-    s.dfoTarget = s.dfoRef = s.fUpTarget = s.fDownTarget = s.fUpRef = s.fDownRef = 5.1429126632076458e+25;
-    expectSameLines(s, {0, 1.803316136286377e-130, 3.0390011798595185e-100, 1228.7999999999051});
+// 2026-12-24: the short Taylor series that places a bisection midpoint from
+// its cell's start is accurate to 3e-9 m within a degree, to 1.7 km at 60:
+// over cells of tens of degrees its residual took the wrong sign.
+TEST(Exactness, CellsTensOfDegreesWide) {
+    RandomScenarios random(2412);
+    for (int i = 0; i < 60; ++i) {
+        const Scenario s = random.next();
+        const double step = random.uniform(45, 90);
+        expectSameLinesWithStep(s, {-80, 80, -180, 180}, step);
+        if (HasFailure()) return;
+    }
 }
 
 // Where the path difference is largest on the Earth (a coarse search), the
@@ -400,7 +426,7 @@ TEST(Exactness, NearestPairSearchesOnRandomRows) {
         }
         return line;
     };
-    const auto same = [](const Nearest &a, const Nearest &b) {
+    const auto same = [](const Nearest &a, const literal::Nearest &b) {
         return sameBits(a.distance, b.distance) && sameBits(a.lon, b.lon) && sameBits(a.lat, b.lat);
     };
     for (int i = 0; i < 400; ++i) {
@@ -411,7 +437,7 @@ TEST(Exactness, NearestPairSearchesOnRandomRows) {
         ASSERT_TRUE(same(coarse, literal::coarseIntersect(t, f))) << "case " << i;
         const ExclusionBox box = {coarse.lon + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25,
                                   coarse.lat + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25};
-        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box)))
+        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box.lon0, box.lat0)))
             << "case " << i;
     }
 }

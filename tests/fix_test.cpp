@@ -3,25 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "fix/coarse.h"
 #include "fix/refine.h"
+#include "support/same_bits.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 #include "twostar.h"
 
 namespace twostar {
 namespace {
 
 using testing::equatorialSetup;
-using testing::geostationary;
 using testing::Line;
 using testing::makeScenario;
 using testing::residualsOf;
+using testing::sameBits;
 using testing::Scenario;
+using testing::wideCrossing;
 using testing::withFrequencyUnit;
 
 constexpr SearchArea kFixArea = {-60, 60, 0, 150};
@@ -38,12 +39,6 @@ void expectAt(const GeoPoint &p, const GeoPoint &expected, double degrees) {
     EXPECT_NEAR(p.lon, expected.lon, degrees);
     EXPECT_NEAR(p.lat, expected.lat, degrees);
     EXPECT_NEAR(p.height, 0, 1e-6);
-}
-
-bool sameBits(const GeoPoint &a, const GeoPoint &b) {
-    return std::bit_cast<std::uint64_t>(a.lon) == std::bit_cast<std::uint64_t>(b.lon) &&
-           std::bit_cast<std::uint64_t>(a.lat) == std::bit_cast<std::uint64_t>(b.lat) &&
-           std::bit_cast<std::uint64_t>(a.height) == std::bit_cast<std::uint64_t>(b.height);
 }
 
 // The default scenario with other north-south speeds of the satellites (m/s),
@@ -67,7 +62,7 @@ struct Lines {
 };
 
 TEST(Fix, WideCrossingGivesTheEmitterAndNoSecondary) {
-    const Scenario s = makeScenario(testing::Setup{});
+    const Scenario s = wideCrossing();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     SearchArea area = {nan, nan, nan, nan};  // never read, only overwritten
     const FixResult r = testing::fix(s, area);
@@ -171,35 +166,13 @@ TEST(Fix, SecondaryIsRefinedOnlyFromAPairWithin1Point2Degrees) {
 TEST(Fix, BrokenDownRefinementGivesNoSolution) {
     // Frequencies in kilohertz, or satellites at rest, leave the normal matrix
     // singular: a failure, not a point that is not a number or far away.
-    testing::Setup atRest;
-    atRest.sat1 = geostationary(10.0, {0, 0, 0});
-    atRest.sat2 = geostationary(12.5, {0, 0, 0});
-    const Scenario cases[] = {withFrequencyUnit(makeScenario(testing::Setup{}), 1e3), makeScenario(atRest)};
+    const Scenario cases[] = {withFrequencyUnit(wideCrossing(), 1e3), testing::satellitesAtRest()};
     for (const Scenario &s : cases) {
         SCOPED_TRACE(::testing::Message() << "uplink " << s.fUpTarget << ", speed " << s.sat1.vx);
         const FixResult r = testing::fix(s);
         expectNoSolution(r.primary);
         expectNoSolution(r.secondary);
     }
-}
-
-TEST(Fix, NullPointersGiveNoSolution) {
-    const Scenario s = makeScenario(testing::Setup{});
-    SearchArea area{};
-    // sat1, sat2, station1, station2, refSite, area; each in turn null.
-    for (int nulled = 0; nulled < 6; ++nulled) {
-        const auto pick = [&](int index, auto *pointer) { return index == nulled ? nullptr : pointer; };
-        FixResult r = {{1, 2, 3}, {4, 5, 6}};
-        TwoStar_DTFO_DW(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2),
-                        pick(4, &s.refSite), pick(5, &area), s.dtoTarget, s.dfoTarget, s.dtoRef, s.dfoRef,
-                        s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &r);
-        SCOPED_TRACE(nulled);
-        expectNoSolution(r.primary);
-        expectNoSolution(r.secondary);
-    }
-    // Nowhere to write: the call returns without touching anything.
-    TwoStar_DTFO_DW(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, s.dtoTarget, s.dfoTarget, s.dtoRef,
-                    s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, nullptr);
 }
 
 }  // namespace

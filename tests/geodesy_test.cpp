@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "geodesy/constants.h"
@@ -132,6 +136,71 @@ TEST(EcefToGeo, EndsWherePassesAlternate) {
         EXPECT_NEAR(found.lat, static_cast<double>(exact.lat), 1e-12);
         EXPECT_NEAR(found.lon, static_cast<double>(exact.lon), 1e-12);
         EXPECT_NEAR(found.height, static_cast<double>(exact.height), 5e-9);
+    }
+}
+
+// One line of data/geodesy_pairs.txt: a geodetic point, its ECEF coordinates
+// and the geodetic point back from them, as GeographicLib computes them on
+// this library's ellipsoid (data/make_geodesy_pairs.sh).
+struct OutsidePair {
+    GeoPoint geodetic;
+    EcefVector ecef;
+    GeoPoint back;
+};
+
+std::vector<OutsidePair> outsidePairs() {
+    std::ifstream file(TWOSTAR_TEST_DATA "/geodesy_pairs.txt");
+    std::vector<OutsidePair> pairs;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        OutsidePair p{};
+        fields >> p.geodetic.lat >> p.geodetic.lon >> p.geodetic.height >> p.ecef.x >> p.ecef.y >> p.ecef.z >>
+            p.back.lat >> p.back.lon >> p.back.height;
+        if (fields) pairs.push_back(p);
+    }
+    return pairs;
+}
+
+// What the library's pi (3.1415926535898, 2.2e-15 above the true value in
+// relative terms) does to a point: both angles come out that much larger, which
+// moves it by (|lat| + |lon|) in radians times that factor along arcs of radius
+// at most 6.4e6 m plus the height. Up to 5e-8 m on the ground, 5e-7 m at 40,000 km.
+double piDisplacement(const GeoPoint &p) {
+    const double factor = (kPi - std::numbers::pi) / std::numbers::pi;
+    return factor * (std::fabs(p.lat) + std::fabs(p.lon)) * kDegToRad * (6.4e6 + std::fabs(p.height));
+}
+
+TEST(GeoToEcef, AgreesWithGeographicLib) {
+    const std::vector<OutsidePair> pairs = outsidePairs();
+    ASSERT_GT(pairs.size(), 200u) << "data/geodesy_pairs.txt unread";
+    for (const OutsidePair &p : pairs) {
+        const EcefVector e = geoToEcef(p.geodetic);
+        // 1e-7 m covers the rounding of both conversions of coordinates up to 5e7 m (ulp 7.5e-9 m).
+        const double tolerance = 1e-7 + piDisplacement(p.geodetic);
+        const double gap = std::hypot(e.x - p.ecef.x, e.y - p.ecef.y, e.z - p.ecef.z);
+        EXPECT_LE(gap, tolerance) << p.geodetic.lat << " " << p.geodetic.lon << " " << p.geodetic.height;
+    }
+}
+
+TEST(EcefToGeo, AgreesWithGeographicLib) {
+    constexpr double kRadToDeg = 180 / std::numbers::pi;
+    for (const OutsidePair &p : outsidePairs()) {
+        const GeoPoint g = ecefToGeo(p.ecef);
+        // The latitude is asin of a sine known to a few units in its last place,
+        // 4.4e-16, which the slope of asin magnifies by 1 / cos(lat) towards the
+        // poles (4e-11 degrees at 89.99, 3e-9 at 89.9999), to at most sqrt(2 * 4.4e-16).
+        const double sineError = 4 * std::numeric_limits<double>::epsilon() / 2;
+        const double asinSlope = std::fmin(sineError / std::cos(p.back.lat / kRadToDeg), std::sqrt(2 * sineError));
+        const double latTolerance = 1e-11 + asinSlope * kRadToDeg;
+        const std::string where = std::to_string(p.back.lat) + " " + std::to_string(p.back.lon) + " " +
+                                  std::to_string(p.back.height);
+        EXPECT_NEAR(g.lat, p.back.lat, latTolerance) << where;
+        EXPECT_NEAR(g.height, p.back.height, 1e-7) << where;
+        // At the poles x = y = 0 and the longitude is not a number.
+        if (p.ecef.x != 0 || p.ecef.y != 0) {
+            EXPECT_LT(longitudeGap(g.lon, p.back.lon), 1e-11) << where;
+        }
     }
 }
 

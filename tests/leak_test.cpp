@@ -76,14 +76,6 @@ int fixCount() {
 
 void atRest(SatState &sat) { sat.vx = sat.vy = sat.vz = 0; }
 
-// No Doppler shift anywhere: every node lies on the frequency-difference line.
-Scenario satellitesAtRest() {
-    Setup u;
-    atRest(u.sat1);
-    atRest(u.sat2);
-    return makeScenario(u);
-}
-
 // Random inputs: mostly realistic scenarios with an area around the emitter,
 // some with one field replaced by a value no instrument should send, some
 // with an area the line exports have to refuse or cut short.
@@ -120,7 +112,7 @@ public:
             {46, 44, 18, 24},            {44, 46, 24, 18},           {44, 46, 18, 18},
             {nan, 46, 18, 24},           {44, 46, 18, nan},          {1e17, 1e18, 18, 24},
             {44, 46, 1e17, 1e18},        {-1e308, 1e308, -1e308, 1e308},
-            {-60, 60, 20, 20.2},  // more rows than reserved where every node lies on the line
+            {-60, 60, 20, 20.2},  // a row at every latitude where the satellites are at rest
         };
         return degenerate[index(std::size(degenerate))];
     }
@@ -191,13 +183,20 @@ TEST(Leaks, LineTracesAndFixesGiveBackEveryBlock) {
     EXPECT_GT(nonEmpty, kTraces / 2);
 }
 
+// The allocations one call makes.
+template <class Call>
+long allocationsOf(const Call &call) {
+    const long countBefore = allocationCount;
+    call();
+    return allocationCount - countBefore;
+}
+
 // Counts the allocations of call, then fails each of them in turn: every
 // failure must give the empty result and leave no block behind.
 template <class Call, class IsEmpty>
 void failEachAllocation(const Call &call, const IsEmpty &isEmpty) {
-    const long countBefore = allocationCount;
     ASSERT_FALSE(isEmpty(call()));
-    const long allocations = allocationCount - countBefore;
+    const long allocations = allocationsOf(call);
     ASSERT_GE(allocations, 2) << "the row collection and the returned array at least";
     for (long n = 0; n < allocations; ++n) {
         const long before = liveBlocks;
@@ -217,31 +216,49 @@ struct LineCase {
     bool frequencyLine;
 };
 
+// The line of a case, as a null-or-not array and its count.
+struct Traced {
+    bool nullArray;
+    int count;
+};
+
+Traced traced(const LineCase &c) {
+    Line line;
+    if (c.frequencyLine)
+        traceFdoa(c.scenario, c.area, line);
+    else
+        traceTdoa(c.scenario, c.area, line);
+    return {line.rows == nullptr, line.count};
+}
+
+// Satellites at rest put every node on the frequency-difference line: each
+// row of the sweep has its crossings, whatever its latitude.
+const SearchArea kOneRow = {20, 20, 20, 20.2};
+// 66667 rows at 0.3 degrees, more than the sweep reserves ahead, so that the
+// collection grows while the sweep runs.
+const SearchArea kGrowingRows = {-10000, 10000, 20, 20.2};
+
 TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
     const Scenario base = wideCrossing();
     const LineCase cases[] = {
         {"time-difference line", base, {44, 46, 18, 24}, false},
         {"frequency-difference line", base, {44, 46, 18, 24}, true},
-        // Every node is on the line: 1201 rows outgrow the reserved 1000.
-        {"a line that outgrows the reserved rows", satellitesAtRest(), {-180, 180, 20, 21}, true},
+        {"a line that outgrows the reserved rows", satellitesAtRest(), kGrowingRows, true},
     };
     for (const LineCase &c : cases) {
         SCOPED_TRACE(c.name);
-        struct Result {
-            bool nullArray;
-            int count;
-        };
-        failEachAllocation(
-            [&c] {
-                Line line;
-                if (c.frequencyLine)
-                    traceFdoa(c.scenario, c.area, line);
-                else
-                    traceTdoa(c.scenario, c.area, line);
-                return Result{line.rows == nullptr, line.count};
-            },
-            [](const Result &r) { return r.nullArray && r.count == 0; });
+        failEachAllocation([&c] { return traced(c); }, [](const Traced &r) { return r.nullArray && r.count == 0; });
     }
+}
+
+// The growing line makes more allocations than the same line of one row: the
+// growth's own, whose failure the test above covers.
+TEST(Leaks, TheGrowingLineAllocatesToGrow) {
+    const LineCase one = {"one row", satellitesAtRest(), kOneRow, true};
+    const LineCase growing = {"growing", satellitesAtRest(), kGrowingRows, true};
+    ASSERT_EQ(traced(one).count, 1);
+    ASSERT_EQ(traced(growing).count, 66667);
+    EXPECT_GT(allocationsOf([&] { traced(growing); }), allocationsOf([&] { traced(one); }));
 }
 
 // An allocation that fails inside a fix empties a line, and an empty line

@@ -2,10 +2,8 @@
 // models generated, and at the C boundary's edges.
 #include <gtest/gtest.h>
 
-#include <cfloat>
-#include <limits>
-
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 #include "twostar.h"
 
 namespace twostar {
@@ -18,11 +16,10 @@ using testing::residualsOf;
 using testing::Scenario;
 using testing::traceFdoa;
 using testing::traceTdoa;
+using testing::wideCrossing;
 
 constexpr double kTdoaStep = 0.1, kFdoaStep = 0.3;  // degrees
 constexpr SearchArea kFixArea = {-60, 60, 0, 150};
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The reported longitude is a bisection midpoint: the residual changes sign
 // within a 64th of a cell (a little more, for the rounding of the nodes) of it.
@@ -81,7 +78,7 @@ TEST(LineExports, LinesAcrossTheAreaHaveARowAtEveryLatitudeOfTheSweep) {
 }
 
 TEST(LineExports, BothLinesPassThroughTheEmitter) {
-    const Scenario s = makeScenario(testing::Setup{});
+    const Scenario s = wideCrossing();
     // The one row at the emitter's latitude.
     const SearchArea row = {s.emitter.lat, s.emitter.lat, 0, 150};
     Line tdoa, fdoa;
@@ -131,85 +128,6 @@ TEST(LineExports, CrossingBeyondLonMaxInTheLastCellIsReported) {
     ASSERT_EQ(fdoa.count, 1);
     EXPECT_NEAR(tdoa[0].lonA, u.emitter.lon, kTdoaStep / 64);
     EXPECT_NEAR(fdoa[0].lonA, u.emitter.lon, kFdoaStep / 64);
-}
-
-// An out-array and count that the export must overwrite.
-struct Output {
-    double dummy[3] = {};
-    double *rows = dummy;
-    int count = -7;
-};
-
-void traceBoth(const Scenario &s, const SearchArea &area, Output &tdoa, Output &fdoa) {
-    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
-                &tdoa.rows, &tdoa.count);
-    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
-                s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &fdoa.rows, &fdoa.count);
-}
-
-TEST(LineExports, AreasWithoutRowsGiveCountZeroAndNull) {
-    const Scenario s = makeScenario(testing::Setup{});
-    const SearchArea areas[] = {
-        {10, 0, 0, 150},        // latMin > latMax
-        {0, 10, 150, 0},        // lonMin > lonMax
-        {0, 10, 20, 20},        // lonMin == lonMax
-        {kNaN, 10, 0, 150},     {0, kNaN, 0, 150},   {0, 10, kNaN, 150}, {0, 10, 0, kNaN},
-        {-kInf, 10, 0, 150},    {0, kInf, 0, 150},   {0, 10, -kInf, 150}, {0, 10, 0, kInf},
-        {44, 46, 1e300, DBL_MAX},  // each row scan stalls on one cell whose ends are the same point
-    };
-    for (const SearchArea &area : areas) {
-        Output tdoa, fdoa;
-        traceBoth(s, area, tdoa, fdoa);
-        for (const Output *out : {&tdoa, &fdoa}) {
-            EXPECT_EQ(out->count, 0)
-                << area.latMin << " " << area.latMax << " " << area.lonMin << " " << area.lonMax;
-            EXPECT_EQ(out->rows, nullptr);
-        }
-    }
-    freeBuff(nullptr);
-}
-
-TEST(LineExports, StalledSweepEndsOnItsFirstRow) {
-    const Scenario s = makeScenario(testing::Setup{});
-    Output tdoa, fdoa;
-    traceBoth(s, {1e300, DBL_MAX, 0, 150}, tdoa, fdoa);
-    for (Output *out : {&tdoa, &fdoa}) {
-        ASSERT_GE(out->count, 0);
-        ASSERT_LE(out->count, 1);
-        if (out->count == 0) {
-            EXPECT_EQ(out->rows, nullptr);
-        } else {
-            EXPECT_EQ(out->rows[0], 1e300);
-            freeBuff(out->rows);
-        }
-    }
-}
-
-TEST(LineExports, NullPointersAreNeverDereferenced) {
-    const Scenario s = makeScenario(testing::Setup{});
-    const SearchArea area = kFixArea;
-    // Inputs: sat1, sat2, station1, station2, refSite, area; each in turn null.
-    for (int nulled = 0; nulled < 6; ++nulled) {
-        const auto pick = [&](int index, const auto *pointer) { return index == nulled ? nullptr : pointer; };
-        Output tdoa, fdoa;
-        TwoStar_SCX(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2),
-                    pick(4, &s.refSite), pick(5, &area), s.dtoTarget, s.dtoRef, &tdoa.rows, &tdoa.count);
-        TwoStar_PCX(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2),
-                    pick(4, &s.refSite), pick(5, &area), s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget,
-                    s.fUpRef, s.fDownRef, &fdoa.rows, &fdoa.count);
-        for (const Output *out : {&tdoa, &fdoa}) {
-            EXPECT_EQ(out->count, 0) << nulled;
-            EXPECT_EQ(out->rows, nullptr) << nulled;
-        }
-    }
-    // Outputs: whichever one is there receives the empty line.
-    Output out;
-    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
-                nullptr, &out.count);
-    EXPECT_EQ(out.count, 0);
-    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
-                s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &out.rows, nullptr);
-    EXPECT_EQ(out.rows, nullptr);
 }
 
 }  // namespace

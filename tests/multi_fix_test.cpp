@@ -386,10 +386,7 @@ TEST(MultiFix, NoSingleFixGivesNoCandidate) {
 // Satellites at rest: the frequency residual is the same everywhere, so
 // nothing places the emitter along its time-difference line.
 TEST(MultiFix, FlatFrequencyResidualIsSingular) {
-    twostar::testing::Setup u;
-    u.sat1.vx = u.sat1.vy = u.sat1.vz = 0;
-    u.sat2.vx = u.sat2.vy = u.sat2.vz = 0;
-    const Scenario s = makeScenario(u);
+    const Scenario s = satellitesAtRest();
     const std::vector<Measurement> ms = {measurementOf(s, kMeasurementErrors),
                                          measurementOf(s, kMeasurementErrors)};
     const MultiSolve solve = solveFrom(weightedAll(ms), s.emitter);

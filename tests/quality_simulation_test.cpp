@@ -18,6 +18,7 @@
 #include "support/quality.h"
 #include "support/scatter.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar::testing {
 namespace {
@@ -92,24 +93,24 @@ void print(const char *name, const char *what, const ErrorEllipse &e, double cep
 
 struct Case {
     const char *name;
-    Setup setup;
+    Scenario scenario;
     ErrorSigmas sigmas;
 };
 
 // Satellite states known to 150 m and 2 mm/s per component outweigh the
 // measurement errors here.
-const Case kSatelliteErrors = {"satellite errors", Setup{}, {20e-9, 2e-3, 150, 2e-3}};
+const Case kSatelliteErrors = {"satellite errors", wideCrossing(), {20e-9, 2e-3, 150, 2e-3}};
 
 const Case kCases[] = {
-    {"wide crossing", Setup{}, kMeasurementErrors},
-    {"shallow crossing", shallowCrossingSetup(), kMeasurementErrors},
+    {"wide crossing", wideCrossing(), kMeasurementErrors},
+    {"narrow crossing", narrowCrossing(), kMeasurementErrors},
     kSatelliteErrors,
 };
 
 TEST(QualitySimulation, AgreesWithSimulatedFixes) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        const Scenario s = makeScenario(c.setup);
+        const Scenario &s = c.scenario;
         const FixQuality q = assess(s, s.emitter, c.sigmas);
         ASSERT_EQ(q.status, TWOSTAR_QUALITY_OK);
         const std::vector<EastNorth> offsets = simulate(s, c.sigmas);
@@ -133,7 +134,7 @@ TEST(QualitySimulation, AgreesWithSimulatedFixes) {
 // terms as independent errors would double-count what cancels in the fix.
 TEST(QualitySimulation, SatelliteErrorsCancelBetweenTargetAndReference) {
     const Case &c = kSatelliteErrors;
-    const Scenario s = makeScenario(c.setup);
+    const Scenario &s = c.scenario;
     const FixQuality q = assess(s, s.emitter, c.sigmas);
     const ErrorEllipse sample = ellipseOf(sampleCovariance(simulate(s, c.sigmas)));
 
@@ -165,7 +166,7 @@ TEST(QualitySimulation, SameSolutionAsTheFullFix) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         std::mt19937_64 random(kSeed);
-        const Scenario drawn = withErrors(makeScenario(c.setup), c.sigmas, random);
+        const Scenario drawn = withErrors(c.scenario, c.sigmas, random);
         const GeoPoint full = fix(drawn).primary, refined = refinedFromTruth(drawn);
         EXPECT_NEAR(full.lon, refined.lon, 1e-9);
         EXPECT_NEAR(full.lat, refined.lat, 1e-9);

@@ -15,12 +15,10 @@
 #include "quality/sensitivity.h"
 #include "support/quality.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar::testing {
 namespace {
-
-// Inside a test body the name Setup is taken by the fixture's member.
-Setup wideCrossingSetup() { return {}; }
 
 Geometry geometryOf(const Scenario &s) {
     return makeGeometry(s.sat1, s.sat2, s.station1, s.station2, s.refSite);
@@ -69,7 +67,7 @@ constexpr double kVelocityStep = 0.01;  // metres per second
 constexpr double kRelativeTolerance = 1e-6;
 
 TEST(QualityDerivatives, PointGradientsMatchFiniteDifferences) {
-    const Scenario s = makeScenario(wideCrossingSetup());
+    const Scenario s = wideCrossing();
     const TdoaResidual tdoa = tdoaOf(s);
     const FdoaResidual fdoa = fdoaOf(s);
     for (const GeoPoint &at : {s.emitter, GeoPoint{-5, 20, 0}, GeoPoint{40, -30, 300}}) {
@@ -88,7 +86,7 @@ TEST(QualityDerivatives, PointGradientsMatchFiniteDifferences) {
 // Each model term on its own, and the residuals whose reference terms move
 // with the satellites too.
 TEST(QualityDerivatives, SatelliteGradientsMatchFiniteDifferences) {
-    Scenario s = makeScenario(wideCrossingSetup());
+    Scenario s = wideCrossing();
     const EcefVector point = geoToEcef(s.emitter);
     const Carriers carriers = carriersOf(s);
     const ResidualTerms terms = residualTerms(geometryOf(s), carriers, point);
@@ -154,8 +152,7 @@ double lineBearing(const Residual &residual, const GeoPoint &point) {
 }
 
 TEST(Quality, CrossingAngleIsTheAngleOfTheLines) {
-    for (const auto &setup : {wideCrossingSetup(), shallowCrossingSetup()}) {
-        const Scenario s = makeScenario(setup);
+    for (const Scenario &s : {wideCrossing(), narrowCrossing()}) {
         const FixQuality q = assess(s, s.emitter, kMeasurementErrors);
         const double gap = std::fabs(lineBearing(tdoaOf(s), s.emitter) - lineBearing(fdoaOf(s), s.emitter));
         EXPECT_NEAR(q.crossingAngle, std::min(gap, 180 - gap), 0.05);
@@ -163,7 +160,7 @@ TEST(Quality, CrossingAngleIsTheAngleOfTheLines) {
 }
 
 TEST(Quality, ResidualsVanishAtTheEmitter) {
-    const Scenario s = makeScenario(wideCrossingSetup());
+    const Scenario s = wideCrossing();
     const FixQuality q = assess(s, s.emitter, kMeasurementErrors);
     EXPECT_NEAR(q.tdoaResidual, 0, 1e-6);
     EXPECT_NEAR(q.fdoaResidual, 0, 1e-9);
@@ -177,7 +174,7 @@ TEST(Quality, ResidualsVanishAtTheEmitter) {
 
 // Only the frequency unit shared by carriers, measurements and sigma changes.
 TEST(Quality, EllipseDoesNotDependOnTheFrequencyUnit) {
-    const Scenario hertz = makeScenario(wideCrossingSetup());
+    const Scenario hertz = wideCrossing();
     const ErrorSigmas sigmas = {100e-9, 10e-3, 50, 1e-3};
     ErrorSigmas inKilohertz = sigmas;
     inKilohertz.frequencyDifference /= 1e3;
@@ -199,13 +196,6 @@ Setup equatorialDrift() {
     return u;
 }
 
-Setup satellitesAtRest() {
-    Setup u;
-    u.sat1 = geostationary(10.0, {0, 0, 0});
-    u.sat2 = geostationary(12.5, {0, 0, 0});
-    return u;
-}
-
 bool anyNaN(const FixQuality &q) {
     for (double v : {q.tdoaResidual, q.fdoaResidual, q.height, q.crossingAngle, q.semiMajor, q.semiMinor,
                      q.orientation, q.cep50})
@@ -215,7 +205,7 @@ bool anyNaN(const FixQuality &q) {
 
 TEST(Quality, DegenerateCasesGiveInfiniteAxesAndAFlag) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    const Scenario wide = makeScenario(wideCrossingSetup());
+    const Scenario wide = wideCrossing();
     struct Case {
         const char *name;
         Scenario scenario;
@@ -225,7 +215,7 @@ TEST(Quality, DegenerateCasesGiveInfiniteAxesAndAFlag) {
         bool residualsKnown;
     };
     const Case cases[] = {
-        {"satellites at rest", makeScenario(satellitesAtRest()), wide.emitter, kMeasurementErrors,
+        {"satellites at rest", satellitesAtRest(), wide.emitter, kMeasurementErrors,
          TWOSTAR_QUALITY_FLAT_RESIDUAL, true},
         {"lines parallel", makeScenario(equatorialDrift()), equatorialDrift().emitter, kMeasurementErrors,
          TWOSTAR_QUALITY_PARALLEL_LINES, true},
@@ -261,7 +251,7 @@ TEST(Quality, DegenerateCasesGiveInfiniteAxesAndAFlag) {
 }
 
 TEST(Quality, NullPointersAreInvalidInput) {
-    const Scenario s = makeScenario(wideCrossingSetup());
+    const Scenario s = wideCrossing();
     FixQuality q{};
     TwoStar_ERR(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, s.dtoTarget, s.dfoTarget, s.dtoRef,
                 s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &s.emitter, nullptr, &q);

@@ -4,6 +4,7 @@
 
 #include "fix/refine.h"
 #include "support/scenario.h"
+#include "support/standard_scenarios.h"
 
 namespace twostar {
 namespace {
@@ -14,11 +15,8 @@ using testing::residualsOf;
 using testing::Scenario;
 using testing::withFrequencyUnit;
 
-// The default scenario: the lines cross at the emitter at more than 50 degrees.
-const Scenario &wideCrossing() {
-    static const Scenario s = makeScenario(testing::Setup{});
-    return s;
-}
+using testing::satellitesAtRest;
+using testing::wideCrossing;
 
 std::optional<GeoPoint> refineFrom(const Scenario &s, const GeoPoint &start) {
     const Residuals r = residualsOf(s);
@@ -57,11 +55,8 @@ TEST(RefineFix, SingularNormalMatrixIsReported) {
     // The Doppler row of the Jacobian is the carrier over c times speed over
     // range: in kilohertz or megahertz, or at rest, the last pivot of the
     // normal matrix falls below the absolute threshold of the inversion.
-    testing::Setup atRest;
-    atRest.sat1 = geostationary(10.0, {0, 0, 0});
-    atRest.sat2 = geostationary(12.5, {0, 0, 0});
     const Scenario cases[] = {withFrequencyUnit(wideCrossing(), 1e3), withFrequencyUnit(wideCrossing(), 1e6),
-                              makeScenario(atRest)};
+                              satellitesAtRest()};
     for (const Scenario &s : cases) {
         const GeoPoint start = {s.emitter.lon + 0.5, s.emitter.lat, 0};
         EXPECT_FALSE(refineFrom(s, start).has_value()) << s.fUpTarget;

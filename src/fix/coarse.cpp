@@ -1,11 +1,12 @@
-// The nearest-pair searches of the plain algorithm visit every pair of rows
-// in order and keep the first strictly closer candidate: the result is the
-// earliest candidate, in that order, at the smallest distance of all. So the
-// smallest distance may be found in any order, starting from a cheap guess,
-// and then the earliest candidate at exactly that distance. Rows come in
-// rising latitude, and a pair of rows whose latitudes differ by more than a
-// distance holds no candidate closer than it, so both passes visit only a
-// window of frequency-difference rows for each time-difference row.
+// The nearest-pair searches of the reference path (tests/reference/) visit
+// every pair of rows in order and keep the first strictly closer candidate:
+// the result is the earliest candidate, in that order, at the smallest
+// distance of all. So the smallest distance may be found in any order,
+// starting from a cheap guess, and then the earliest candidate at exactly
+// that distance. Rows come in rising latitude, and a pair of rows whose
+// latitudes differ by more than a distance holds no candidate closer than it,
+// so both passes visit only a window of frequency-difference rows for each
+// time-difference row.
 #include "fix/coarse.h"
 
 #include <algorithm>

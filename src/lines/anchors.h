@@ -47,7 +47,8 @@ private:
 
     void carryOn(const Anchor &a);
 
-    // Older anchors mostly repeat what younger ones tell.
+    // Older anchors mostly repeat what younger ones tell; a count that trades
+    // work, not bits (20 measured fastest on the standard scenarios, against 6).
     static constexpr int kMaxAge = 20;
     static constexpr std::size_t kCapacity = 256;
 

@@ -5,12 +5,19 @@
 #include <limits>
 
 #include "geodesy/constants.h"
+#include "numerics/numerics.h"
 
 namespace twostar {
 
 LongitudeNode nodeAt(double lon) {
     const double lambda = lon * kDegToRad;
     return {lon, std::cos(lambda), std::sin(lambda)};
+}
+
+double widestNodeSpacing(double lonMin, double lonMax, double step) {
+    // The last node lies up to a step beyond lonMax.
+    const double largest = std::max(std::fabs(lonMin), std::fabs(lonMax) + step);
+    return step + (std::nextafter(largest, kInfinity) - largest);
 }
 
 LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {

@@ -14,6 +14,12 @@ struct LongitudeNode {
 
 LongitudeNode nodeAt(double lon);
 
+// The widest spacing of the nodes lonMin, lonMin + step, ... up to lonMax:
+// each sum is rounded to the nearest double, so two nodes lie at most a step
+// and a unit in the last place of the largest node apart. For steps below
+// 1e-5 degrees near longitude 180 that unit exceeds the step's own slack.
+double widestNodeSpacing(double lonMin, double lonMax, double step);
+
 class LongitudeNodes {
 public:
     // The longitudes lonMin, lonMin + step, ... (by repeated addition) up to

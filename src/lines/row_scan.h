@@ -12,8 +12,17 @@
 namespace twostar {
 
 // Residuals below this are not used for their sign alone: the product of
-// two of them could underflow, and the plain scan would then see no sign change.
+// two of them could underflow, and the plain scan would then see no sign
+// change. Two residuals of at least 1e-140 multiply to at least 1e-280, far
+// above the smallest normal double (2.2e-308).
 inline constexpr double kTinyResidual = 1e-140;
+
+// How far from a node RowScan::nearNode places a point well inside the skip
+// bound's allowance for a grid point (2e-6 m): the series' first omitted
+// terms, delta^7 / 7! and delta^8 / 8!, move the point by 6e-10 m at a degree
+// (3e-9 m measured against long double), but by 1.3e-6 m at 3 degrees and
+// 1.7 km at 60.
+inline constexpr double kNearNodeReach = 1;  // degrees
 
 template <class Residual>
 struct RowScan {
@@ -35,9 +44,9 @@ struct RowScan {
         return residual.sample(e, {-e.y, e.x, 0});
     }
 
-    // The residual at lon within a cell of node start, with the cosine and
-    // sine of lon from those of start by the angle-sum formulas and short
-    // Taylor series: far inside the rounding allowance of the skip bound.
+    // The residual at lon within kNearNodeReach of node start, with the
+    // cosine and sine of lon from those of start by the angle-sum formulas
+    // and short Taylor series.
     double nearNode(const LongitudeNode &start, double lon) const {
         const double delta = lon * kDegToRad - start.lon * kDegToRad;
         const double d2 = delta * delta;

@@ -61,12 +61,24 @@ namespace twostar {
 
 namespace {
 
-constexpr double kRelativeRounding = 1e-13;  // per unit of magnitude summed in a residual
-constexpr double kAbsoluteRounding = 1e-290; // covers underflow to subnormal numbers
-constexpr double kPointError = 2e-6;         // metres, computed grid point and longitude rounding
+// The error of a computed residual per unit of the magnitudes it sums. A
+// rounding analysis of the dozen operations gives some 1e-15; the worst
+// measured against long double over 400,000 grid points of 2,000 scenarios,
+// unusual geometries included, is 1.1e-16 (time) and 4.7e-17 (frequency):
+// a factor of safety of 900.
+constexpr double kRelativeRounding = 1e-13;
+// Underflow to subnormal numbers: a product that underflows errs by at most
+// 2^-1075 = 2.5e-324, times the factor it is multiplied by afterwards (below
+// kMaxScale); this allowance times (1 + that factor) covers it 4e33 times.
+constexpr double kAbsoluteRounding = 1e-290;
+// Metres between a computed grid point and the exact point of its computed
+// longitude: measured at most 3.8e-9 m for longitudes within 360 degrees and
+// 9.1e-8 m within kMaxSkipLongitude, a factor of safety of 22 at the worst.
+constexpr double kPointError = 2e-6;
 constexpr double kMaxMagnitude = 1e15;       // metres or m/s: squares stay far from overflow
 constexpr double kMaxScale = 1e100;          // of residuals and their bounds, far from overflow
-// Range of the scaled slope and curvature of the second-order bound.
+// Range of the scaled slope and curvature of the second-order bound: their
+// squares and products stay far from underflow and overflow.
 constexpr double kMinTame = 1e-100, kMaxTame = 1e100;
 // No grid point lies farther from the centre than the equatorial radius.
 constexpr double kOuterRadius = kEquatorialRadius * kSlack;
@@ -139,9 +151,9 @@ SkipBound skipBound(const FdoaResidual &rho) {
     return finish(lipschitz, curvature, lipschitz, magnitudes, scale);
 }
 
-RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double step) {
+RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double spacing) {
     const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
-    const double cell = step * kDegToRad * kSlack;  // radians
+    const double cell = spacing * kDegToRad * kSlack;  // radians
     lipschitz_ = bound.lipschitz;
     perCell_ = bound.lipschitz * radius * cell;
     margin_ = bound.margin;

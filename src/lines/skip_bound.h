@@ -38,7 +38,8 @@ inline int clampNodes(double nodes) {
 // The bound along one row of cells of the given width in degrees.
 class RowSkip {
 public:
-    RowSkip(const SkipBound &bound, const Parallel &row, double step);
+    // spacing: the widest distance of two nodes of the row, degrees.
+    RowSkip(const SkipBound &bound, const Parallel &row, double spacing);
     // How many nodes after one with residual rho are sure to have a residual
     // of the same sign, not zero: the cells between them hold no crossing.
     int safeNodes(double rho) const { return safeNodesAway(rho, 0); }

@@ -7,6 +7,30 @@
 // row's residuals or from those its neighbours computed, are stepped over
 // (skip_bound.cpp, anchors.h); and the bisection's midpoints are evaluated
 // only where their sign is not already certain (bisection.h).
+//
+// Invariants, each what keeps the rows those of the plain scan:
+//  1. A residual is only ever computed at a grid point exactly as the plain
+//     scan computes it (RowScan::at: parallelAt, onParallel, the residual's
+//     own operation order); nothing else is stored in a row.
+//  2. A cell is stepped over only when every node it spans is proven to have
+//     the sign of a computed residual, neither zero nor NaN: by the skip
+//     bound along the row (RowSkip::safeNodes), across rows (Anchors), or
+//     backwards from a guessed cell (trackCrossing).
+//  3. A bisection midpoint takes the side the exact residual would give it;
+//     an estimate decides only beyond its proven allowance (SignEstimate,
+//     RowScan::nearNode within kNearNodeReach), and a midpoint is evaluated
+//     exactly wherever the estimate is not sure.
+//  4. Every bound is evaluated with its own rounding covered (kSlack, the
+//     margins of skip_bound.cpp, each with its derivation or measured worst
+//     case beside it), and switched off where its analysis does not hold.
+// To change this code safely: keep these four; then run the exactness tests
+// (tests/exactness_test.cpp: the fast sweep against the independent
+// reference in tests/reference/ on random scenarios, areas and grids, with a
+// dated table of past faults), the operation-order check
+// (tests/operation_order/: the residuals at grid points against a Python
+// transcription, bit for bit), and the line fuzzer's differential check for
+// some minutes (fuzz/line_fuzzer.cpp; tools/checks/fuzz.sh). A mutation that
+// none of them catches is a hole to close with a test before the change.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,6 +59,11 @@ struct TrackedCrossing {
     ResidualSample lo, hi;
 };
 
+// Nodes walked back from a guessed cell before the guess is given up for
+// the plain scan, which is always right: this trades work, never bits. Over
+// the fix's area of 104 scenarios 116,128 rows were tracked with 0, 1, 2, 3
+// hops 90,877, 19,623, 3,244 and 2,384 times, and 2,180 gave up at three;
+// seven hops would have saved all but 271 of those, at more work per row.
 constexpr int kMaxBackwardHops = 3;
 
 // The run of nodes from node 0 on that the anchors prove to share one sign,
@@ -209,13 +238,14 @@ std::vector<LineRow> sweep(const SearchArea &area, double step, const Residual &
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
+    const double spacing = widestNodeSpacing(lonMin, lonMax, step);
     Anchors anchors;
     Parallel previousRow = parallelAt(latMin, 0);
     // First crossings of the last two rows scanned, for the next row's guess.
     double lastCrossing = kAbsent, crossingBefore = kAbsent;
     for (double lat = latMin;;) {
         const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
-        const RowSkip skip(bound, scan.row, step);
+        const RowSkip skip(bound, scan.row, spacing);
         anchors.beginRow(rowGap(previousRow, scan.row), skip);
         previousRow = scan.row;
         const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step,

@@ -1,17 +1,29 @@
 // The row scan and the latitude sweep as plainly as they can be written:
-// every residual evaluated where the algorithm names it, nothing skipped.
+// every residual evaluated where the library's operation order names it,
+// nothing skipped. Its constants are its own, so that one drifting in the
+// library shows as a difference.
 #pragma once
 
 #include <cmath>
 #include <vector>
 
-#include "lines/lines.h"
+#include "twostar.h"
 
 namespace twostar::literal {
 
-// How the cells' end residuals are had: both evaluated for every cell as the
-// algorithm names them, or each node's carried over to the next cell, which
-// gives the same bits with about half the evaluations.
+inline constexpr double kTdoaStep = 0.1;  // degrees, rows and cells of the time-difference line
+inline constexpr double kFdoaStep = 0.3;  // degrees, of the frequency-difference line
+inline constexpr double kAbsent = -1;     // an empty crossing slot
+inline constexpr int kBisections = 6;
+inline constexpr int kReservedRows = 1000;
+
+struct RowCrossings {
+    double lonA = kAbsent, lonB = kAbsent;
+};
+
+// How the cells' end residuals are had: both evaluated for every cell, or
+// each node's carried over to the next cell, which gives the same bits with
+// about half the evaluations.
 enum class CellEnds { evaluated, carried };
 
 template <class Residual>

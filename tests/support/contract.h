@@ -7,12 +7,18 @@
 #include <initializer_list>
 #include <limits>
 
-#include "fix/coarse.h"
-#include "multi/combine.h"
-#include "lines/lines.h"
 #include "twostar.h"
 
 namespace twostar::testing {
+
+// The documented numbers, written here and not taken from the library, so
+// that one drifting there breaks the contract.
+inline constexpr double kAbsent = -1;        // an empty crossing slot of a row
+inline constexpr double kNoSolution = 999;   // all three fields of a point that does not exist
+inline constexpr double kOutlierLimit = 3;   // normalised residual beyond which a fit is an outlier
+inline constexpr int kMultiIterations = 50;  // iterations of the combined solve at most
+inline constexpr double kTdoaStep = 0.1;     // degrees, rows and cells of TwoStar_SCX
+inline constexpr double kFdoaStep = 0.3;     // degrees, of TwoStar_PCX
 
 // True when the line exports sweep the area at all.
 inline bool sweepable(const SearchArea &a) {

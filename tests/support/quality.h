@@ -18,11 +18,11 @@ inline FixQuality assess(const Scenario &s, const GeoPoint &point, const ErrorSi
 
 // The default setup with drifts mostly along y: the frequency-difference line
 // turns to within seven degrees of the time-difference line at the emitter.
-inline Setup shallowCrossingSetup() {
+inline Scenario narrowCrossing() {
     Setup u;
     u.sat1 = geostationary(10.0, {0.4, 2.0, 0.3});
     u.sat2 = geostationary(12.5, {-0.7, -2.0, -0.2});
-    return u;
+    return makeScenario(u);
 }
 
 }  // namespace twostar::testing

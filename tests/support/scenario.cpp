@@ -3,13 +3,13 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "geodesy/constants.h"
 #include "models/models.h"
+#include "reference/literal_models.h"
 
 namespace twostar::testing {
 
 SatState geostationary(double lonDeg, EcefVector velocity, double latDeg) {
-    const double lon = lonDeg * kDegToRad, lat = latDeg * kDegToRad;
+    const double lon = lonDeg * literal::kDegToRad, lat = latDeg * literal::kDegToRad;
     return {kGeostationaryRadius * std::cos(lat) * std::cos(lon),
             kGeostationaryRadius * std::cos(lat) * std::sin(lon),
             kGeostationaryRadius * std::sin(lat),
@@ -18,9 +18,11 @@ SatState geostationary(double lonDeg, EcefVector velocity, double latDeg) {
             velocity.z};
 }
 
+// The measurements come from the reference's models, not the library's: a
+// fault in those does not then move the expected emitter along with the fix.
 Scenario makeScenario(const Setup &u) {
-    const Geometry g = makeGeometry(u.sat1, u.sat2, u.station1, u.station2, u.refSite);
-    const EcefVector e = geoToEcef(u.emitter);
+    const literal::Sites sites = literal::sitesOf(u.sat1, u.sat2, u.station1, u.station2, u.refSite);
+    const literal::Vector e = literal::geoToEcef(u.emitter);
     Scenario s{};
     s.sat1 = u.sat1;
     s.sat2 = u.sat2;
@@ -32,10 +34,10 @@ Scenario makeScenario(const Setup &u) {
     s.fDownTarget = u.fDownTarget;
     s.fUpRef = u.fUpRef;
     s.fDownRef = u.fDownRef;
-    s.dtoTarget = pathDifference(e, g) / kSpeedOfLight + u.timeBias;
-    s.dtoRef = pathDifference(g.refSite, g) / kSpeedOfLight + u.timeBias;
-    s.dfoTarget = dopplerDifference(e, g, u.fUpTarget, u.fDownTarget) + u.frequencyBias;
-    s.dfoRef = dopplerDifference(g.refSite, g, u.fUpRef, u.fDownRef) + u.frequencyBias;
+    s.dtoTarget = literal::pathDifference(e, sites) / literal::kSpeedOfLight + u.timeBias;
+    s.dtoRef = literal::pathDifference(sites.refSite, sites) / literal::kSpeedOfLight + u.timeBias;
+    s.dfoTarget = literal::dopplerDifference(e, sites, u.fUpTarget, u.fDownTarget) + u.frequencyBias;
+    s.dfoRef = literal::dopplerDifference(sites.refSite, sites, u.fUpRef, u.fDownRef) + u.frequencyBias;
     return s;
 }
 

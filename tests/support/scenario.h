@@ -28,11 +28,12 @@ struct Setup {
 };
 
 // The full set of inputs of a fix; measurements generated from the models.
+// Every field 0 unless given, so that a table may name only some.
 struct Scenario {
-    SatState sat1, sat2;
-    GeoPoint station1, station2, refSite, emitter;
-    double dtoTarget, dfoTarget, dtoRef, dfoRef;
-    double fUpTarget, fDownTarget, fUpRef, fDownRef;
+    SatState sat1{}, sat2{};
+    GeoPoint station1{}, station2{}, refSite{}, emitter{};
+    double dtoTarget = 0, dfoTarget = 0, dtoRef = 0, dfoRef = 0;
+    double fUpTarget = 0, fDownTarget = 0, fUpRef = 0, fDownRef = 0;
 };
 
 Scenario makeScenario(const Setup &setup);

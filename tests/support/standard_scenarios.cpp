@@ -1,5 +1,7 @@
 #include "support/standard_scenarios.h"
 
+#include <initializer_list>
+
 namespace twostar::testing {
 
 Scenario wideCrossing() { return makeScenario(Setup{}); }
@@ -17,6 +19,12 @@ Scenario mirrorSolution() {
     u.sat1 = geostationary(10.0, {0.4, -0.9, 0});
     u.sat2 = geostationary(12.5, {-0.7, 0.6, 0});
     u.emitter = {21.0, 25.0, 0};
+    return makeScenario(u);
+}
+
+Scenario satellitesAtRest() {
+    Setup u;
+    for (SatState *sat : {&u.sat1, &u.sat2}) sat->vx = sat->vy = sat->vz = 0;
     return makeScenario(u);
 }
 

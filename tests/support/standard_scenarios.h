@@ -5,7 +5,8 @@
 
 namespace twostar::testing {
 
-// The lines cross once, at about 58 degrees: primary at the emitter, no secondary.
+// The default setup. The lines cross once, at about 52 degrees: primary at
+// the emitter, no secondary.
 Scenario wideCrossing();
 
 // The lines cross once at about 3 degrees: the secondary comes from line
@@ -19,5 +20,10 @@ Scenario mirrorSolution();
 // A frequency difference that no point of the area can produce: the
 // frequency-difference line is empty and the fix has no solution.
 Scenario noCrossing();
+
+// The wide crossing with both satellites at rest: no Doppler shift anywhere,
+// so every point lies on the frequency-difference line and the refinement's
+// frequency row is zero.
+Scenario satellitesAtRest();
 
 }  // namespace twostar::testing
