@@ -14,8 +14,6 @@ namespace {
 // Records read ahead of the oldest one not yet written, per worker thread:
 // enough to keep every thread busy while one slow record holds up the rest.
 constexpr std::size_t kRecordsInFlightPerThread = 32;
-// More messages than this would bury the first ones; the summary counts them all.
-constexpr std::size_t kMostErrorsShown = 20;
 
 enum class Outcome { fixed, withoutPrimary, error };
 

@@ -9,9 +9,6 @@ namespace twostar::cli {
 
 namespace {
 
-// More messages than this would bury the first ones; the rest are counted.
-constexpr std::size_t kMostErrorsShown = 20;
-
 // A line that is a JSON value on its own; one with a bad key or number is one too.
 bool isCompleteValue(const TextLine &line) { return !parseJson(line.text, line.number).syntaxError; }
 

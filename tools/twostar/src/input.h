@@ -12,6 +12,9 @@
 
 namespace twostar::cli {
 
+// More error messages than this would bury the first ones; the rest are counted.
+inline constexpr std::size_t kMostErrorsShown = 20;
+
 // The first lines of an input, read far enough to tell its kind: JSON Lines
 // when another line with text follows its first one, and either of the two
 // is a JSON value on its own (the second an object); otherwise one
