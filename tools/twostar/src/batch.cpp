@@ -1,59 +1,116 @@
 #include "batch.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <thread>
+#include <set>
 
-#include <unistd.h>
+#include "json_reader.h"
+#include "ordered_pipeline.h"
+#include "progress.h"
+#include "scenario_json.h"
 
 namespace twostar::cli {
 
 namespace {
 
-constexpr int kBarWidth = 40;  // characters
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// Records read ahead of the oldest one not yet written, per worker thread:
+// enough to keep every thread busy while one slow record holds up the rest.
+constexpr std::size_t kRecordsInFlightPerThread = 32;
 
-void drawBar(std::size_t done, std::size_t total) {
-    const int filled = static_cast<int>(kBarWidth * done / total);
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-                 std::string(kBarWidth - filled, '.').c_str(), done, total);
-    std::fflush(stderr);
+enum class Outcome { fixed, withoutPrimary, error };
+
+struct Record {
+    std::size_t index;  // among the records, from 0
+    TextLine line;
+};
+
+struct RecordResult {
+    Outcome outcome;
+    std::string output;
+    int line;
+    std::string error;                  // why there is no fix
+    std::vector<std::string> warnings;
+};
+
+// The id of a record that could not be read as a scenario, when it has a readable one.
+std::optional<ScenarioId> idOf(const std::optional<Json> &json) {
+    if (!json || !json->is_object()) return std::nullopt;
+    const auto id = json->find("id");
+    return id == json->end() ? std::nullopt : scenarioIdOf(*id);
+}
+
+std::string joined(const std::vector<std::string> &messages) {
+    std::string text;
+    for (const std::string &m : messages) text += (text.empty() ? "" : "; ") + m;
+    return text;
+}
+
+RecordResult fixRecord(const Record &record, const std::string &name, const FixSettings &settings) {
+    const RecordPlace place{record.line.number, name + ":" + std::to_string(record.line.number), true};
+    RecordResult result{Outcome::error, record.index > 0 && settings.format == FixFormat::text ? "\n" : "",
+                        place.line, "", {}};
+    ParsedJson parsed = parseJson(record.line.text, record.line.number);
+    Problems problems;
+    for (const JsonProblem &p : parsed.problems) problems.errors.push_back(p.message);
+    std::optional<Scenario> scenario;
+    if (parsed.value) scenario = readScenario(*parsed.value, MeasurementsAre::required, problems);
+    result.warnings = problems.warnings;
+    if (!problems.errors.empty() || !scenario) {
+        result.error = joined(problems.errors);
+        result.output += errorOutput(place, idOf(parsed.value), result.error, settings.format);
+        return result;
+    }
+    const Fix fix = computeFix(*scenario);
+    result.outcome = fix.primary ? Outcome::fixed : Outcome::withoutPrimary;
+    result.output += fixOutput(fix, *scenario, place, settings);
+    return result;
 }
 
 }  // namespace
 
-std::vector<Fix> computeFixes(const std::vector<Scenario> &scenarios) {
-    std::vector<Fix> fixes(scenarios.size());
-    std::atomic<std::size_t> next{0}, done{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < scenarios.size();) {
-            fixes[i] = computeFix(scenarios[i]);
-            done.fetch_add(1);
+BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixSettings &settings,
+                      unsigned threads, std::optional<std::size_t> total) {
+    out.write(outputStart(settings.format));
+    std::size_t taken = 0, index = 0;
+    auto next = [&]() -> std::optional<Record> {
+        for (;;) {
+            std::optional<TextLine> line;
+            if (taken < start.lines.size())
+                line = std::move(start.lines[taken++]);
+            else
+                line = reader.next();
+            if (!line) return std::nullopt;
+            if (!isBlank(line->text)) return Record{index++, std::move(*line)};
         }
     };
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(scenarios.size(), 1));
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
 
-    const bool showBar = scenarios.size() >= kProgressBarThreshold && ::isatty(STDERR_FILENO);
-    if (showBar) {
-        // This thread draws the bar, so one more worker takes its share.
-        workers.emplace_back(work);
-        while (done.load() < scenarios.size()) {
-            drawBar(done.load(), scenarios.size());
-            std::this_thread::sleep_for(kRedrawInterval);
+    BatchSummary summary;
+    Progress progress(total);
+    std::set<std::string> warned;  // each warning once, for the first record that draws it
+    auto deliver = [&](RecordResult &r) {
+        out.write(r.output);
+        ++summary.records;
+        switch (r.outcome) {
+            case Outcome::fixed: ++summary.fixed; break;
+            case Outcome::withoutPrimary: ++summary.withoutPrimary; break;
+            case Outcome::error:
+                if (++summary.errors <= kMostErrorsShown)
+                    progress.print(reader.name() + ":" + std::to_string(r.line) + ": " + r.error);
+                break;
         }
-        drawBar(scenarios.size(), scenarios.size());
-        std::fputs("\n", stderr);
-    } else {
-        work();
-    }
-    workers.clear();  // joins
-    return fixes;
+        for (const std::string &w : r.warnings)
+            if (warned.insert(w).second) progress.print(reader.name() + ":" + std::to_string(r.line) + ": warning: " + w);
+        progress.update(summary.records);
+    };
+    const std::string name = reader.name();
+    runInOrder<Record>(threads, threads * kRecordsInFlightPerThread, next,
+                       [&](const Record &record) { return fixRecord(record, name, settings); }, deliver);
+    progress.finish(summary.records);
+    return summary;
+}
+
+std::string summaryText(const std::string &name, const BatchSummary &s) {
+    return name + ": " + std::to_string(s.records) + " records: " + std::to_string(s.fixed) + " fixed, " +
+           std::to_string(s.withoutPrimary) + " without a primary solution, " + std::to_string(s.errors) +
+           " with errors";
 }
 
 }  // namespace twostar::cli

@@ -1,19 +1,29 @@
-// Many fixes at once, on all cores.
+// JSON Lines through twostar fix: read a line at a time, fixed on worker
+// threads, written in input order as the fixes complete.
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <optional>
 
-#include "scenario.h"
-#include "solve.h"
+#include "fix_output.h"
+#include "input.h"
+#include "output_file.h"
 
 namespace twostar::cli {
 
-// With at least this many scenarios a terminal gets a progress bar.
-inline constexpr std::size_t kProgressBarThreshold = 16;
+struct BatchSummary {
+    std::size_t records = 0, fixed = 0, withoutPrimary = 0, errors = 0;
+};
 
-// The fixes of all scenarios, in their order, each computed on one of the
-// machine's threads (the library keeps no state between calls). A progress
-// bar goes to standard error when that is a terminal and many are queued.
-std::vector<Fix> computeFixes(const std::vector<Scenario> &scenarios);
+// Fixes every record of the input begun by start and continued by reader,
+// on `threads` threads, writing to out: a result for each record with a
+// fix, an error record for each without. Errors and warnings go to standard
+// error as they come (the first few of them), with a progress display when
+// that is a terminal (total: the number of records, when known).
+BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixSettings &settings,
+                      unsigned threads, std::optional<std::size_t> total);
+
+// "batch.jsonl: 8 records: 6 fixed, 1 without a primary solution, 1 with errors"
+std::string summaryText(const std::string &name, const BatchSummary &summary);
 
 }  // namespace twostar::cli

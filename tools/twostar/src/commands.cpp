@@ -1,10 +1,9 @@
 #include "commands.h"
 
-#include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
-#include "batch.h"
 #include "demo.h"
 #include "failures.h"
 #include "fix_report.h"
@@ -35,22 +34,23 @@ Scenario readSingle(const std::string &path, MeasurementsAre need, const char *c
 // The lines one standard deviation either side of each measurement.
 void addSpread(MapContent &content, const Scenario &scenario, const SearchArea &area) {
     if (!scenario.standardDeviations) return;
-    const MeasurementDeviations &sd = scenario.standardDeviations->measurements;
+    const MeasurementDeviations sd = differenceDeviations(scenario.standardDeviations->measurements);
     for (double side : {-1.0, 1.0}) {
-        const Lines shifted = traceShiftedLines(scenario, area, side * sd.dtoSeconds, side * sd.dfoHertz);
-        if (sd.dtoSeconds > 0) content.tdoaSpread.push_back(makeTdoaLine(shifted.tdoa));
-        if (sd.dfoHertz > 0) content.fdoaSpread.push_back(makeFdoaLine(shifted.fdoa));
+        const Lines shifted =
+            traceShiftedLines(scenario, area, side * sd.timeDifferenceSeconds, side * sd.frequencyDifferenceHertz);
+        if (sd.timeDifferenceSeconds > 0) content.tdoaSpread.push_back(makeTdoaLine(shifted.tdoa));
+        if (sd.frequencyDifferenceHertz > 0) content.fdoaSpread.push_back(makeFdoaLine(shifted.fdoa));
     }
 }
 
 // The residuals around each fix with an ellipse, for its enlarged view.
 void addFixDetails(MapContent &content, const Scenario &scenario) {
     if (!scenario.standardDeviations) return;
-    const MeasurementDeviations &sd = scenario.standardDeviations->measurements;
+    const MeasurementDeviations sd = differenceDeviations(scenario.standardDeviations->measurements);
     for (const Place &place : content.situation->places)
         if (place.quality && place.quality->status == TWOSTAR_QUALITY_OK)
             content.fixDetails.push_back({&place, residualGradients(scenario, place.point),
-                                          sd.dtoSeconds * kSpeedOfLight, sd.dfoHertz});
+                                          sd.timeDifferenceSeconds * kSpeedOfLight, sd.frequencyDifferenceHertz});
 }
 
 std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::string &option) {
@@ -74,10 +74,25 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
     return drawMap(content, format);
 }
 
-std::string areaText(const SearchArea &a) {
-    char text[96];
-    std::snprintf(text, sizeof text, "latitudes %g..%g, longitudes %g..%g", a.latMin, a.latMax, a.lonMin, a.lonMax);
-    return text;
+// CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers; each option is checked here by name.
+void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY) {
+    if (std::isfinite(value) && low <= value && value <= high) return;
+    const std::string range = std::isfinite(high)  ? "between " + shortestText(low) + " and " + shortestText(high)
+                              : std::isfinite(low) ? "a finite number, at least " + shortestText(low)
+                                                   : "a finite number";
+    throw BadInput(option + " must be " + range + ", not " + shortestText(value));
+}
+
+void checkSimulateOptions(const SimulateOptions &o) {
+    if (o.count < 1) throw BadInput("--count must be at least 1");
+    requireNumber("--time-bias-seconds", o.timeBiasSeconds);
+    requireNumber("--frequency-bias-hertz", o.frequencyBiasHertz);
+    requireNumber("--dto-sigma-seconds", o.dtoSigmaSeconds, 0);
+    requireNumber("--dfo-sigma-hertz", o.dfoSigmaHertz, 0);
+    if (o.emitter.empty()) return;
+    requireNumber("--emitter's longitude", o.emitter[0], kLowestLongitudeDegrees, kHighestLongitudeDegrees);
+    requireNumber("--emitter's latitude", o.emitter[1], -90, 90);
+    requireNumber("--emitter's height", o.emitter[2]);
 }
 
 }  // namespace
@@ -136,7 +151,7 @@ void runDemo(const DemoOptions &options) {
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
     report += "reference      " + latLonText(scenario.refSite) + "\n\n";
-    report += fixToText(fix, scenario);
+    report += fixToText(fix, scenario, {});
     report += "lines          " + std::to_string(situation.tdoa.rowCount) + " rows of the time-difference line, " +
               std::to_string(situation.fdoa.rowCount) + " of the frequency-difference line,\n               in " +
               areaText(situation.area) + "\n";
@@ -149,7 +164,7 @@ void runDemo(const DemoOptions &options) {
 }
 
 void runSimulate(const SimulateOptions &options) {
-    if (options.count < 1) throw BadInput("--count must be at least 1");
+    checkSimulateOptions(options);
     Scenario geometry = readSingle(options.input, MeasurementsAre::optional, "simulate");
     SimulationSettings settings;
     if (options.emitter.size() == 3)
@@ -162,43 +177,13 @@ void runSimulate(const SimulateOptions &options) {
     settings.frequencyBiasHertz = options.frequencyBiasHertz;
     settings.noise = {options.dtoSigmaSeconds, options.dfoSigmaHertz};
     settings.seed = options.seed;
-    const std::vector<Scenario> scenarios = simulate(geometry, settings, options.count);
-    std::string out;
-    if (scenarios.size() == 1)
-        out = toJson(scenarios.front()).dump(2) + "\n";
+    Simulator simulator(geometry, settings);
+    OutputStream out(options.output);
+    if (options.count == 1)
+        out.write(toJson(simulator.next()).dump(2) + "\n");
     else
-        for (const Scenario &s : scenarios) out += toJson(s).dump() + "\n";
-    writeOutput(options.output, out);
-}
-
-namespace {
-
-void runMultiFix(const FixOptions &options, const Input &input) {
-    const MultiScenario multi = readMultiScenario(input, options.input);
-    const MultiResult result = computeMulti(multi);
-    writeOutput(options.output, options.format == "text" ? multiToText(result, multi)
-                                                         : multiToJson(result, multi).dump(2) + "\n");
-}
-
-}  // namespace
-
-void runFix(const FixOptions &options) {
-    const Input input = readInput(options.input);
-    if (options.multi) return runMultiFix(options, input);
-    const std::vector<Scenario> scenarios = readScenarios(input, MeasurementsAre::required);
-    const std::vector<Fix> fixes = computeFixes(scenarios);
-    const bool text = options.format == "text";
-    std::string out;
-    for (std::size_t i = 0; i < scenarios.size(); ++i) {
-        if (text) {
-            if (input.jsonLines) out += (i ? "\n" : "") + input.documents[i].where + "\n";
-            if (!scenarios[i].description.empty()) out += scenarios[i].description + "\n";
-            out += fixToText(fixes[i], scenarios[i]);
-        } else {
-            out += fixToJson(fixes[i], scenarios[i]).dump(input.jsonLines ? -1 : 2) + "\n";
-        }
-    }
-    writeOutput(options.output, out);
+        for (int i = 0; i < options.count; ++i) out.write(toJson(simulator.next()).dump() + "\n");
+    out.commit();
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // The subcommands, each taking its parsed options. They throw BadInput or
-// IoFailure; main turns those into messages and exit codes.
+// IoFailure; main turns those into messages and exit codes. runFix returns
+// its exit code: the fix can run and find no solution.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct SimulateOptions {
 struct FixOptions {
     std::string input, output = "-", format = "json";
     bool multi = false;  // input holds many scenarios of one emitter, combined into one position
+    std::optional<double> confidence;  // of the reported ellipses; absent: 1 sigma
+    std::optional<int> threads;        // of a batch; absent: the machine's
 };
 
 struct LinesOptions {
@@ -38,7 +42,7 @@ struct PlotOptions {
 
 void runDemo(const DemoOptions &options);
 void runSimulate(const SimulateOptions &options);
-void runFix(const FixOptions &options);
+int runFix(const FixOptions &options);
 void runLines(const LinesOptions &options);
 void runPlot(const PlotOptions &options);
 

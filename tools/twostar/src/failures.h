@@ -7,6 +7,7 @@ namespace twostar::cli {
 
 inline constexpr int kExitFailure = 1;   // input unreadable, output unwritable
 inline constexpr int kExitBadInput = 2;  // bad arguments or a bad scenario
+inline constexpr int kExitNoSolution = 3;  // the fix ran and found no primary solution
 
 // Something the user can correct in the arguments or the scenario.
 struct BadInput : std::runtime_error {

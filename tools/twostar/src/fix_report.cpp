@@ -9,9 +9,6 @@ namespace twostar::cli {
 
 namespace {
 
-// Both refinements can settle on one crossing; closer than this they did.
-constexpr double kSamePointMeters = 1;
-
 Json pointOrNull(const std::optional<GeoPoint> &point) { return point ? toJson(*point) : Json(nullptr); }
 
 Json distanceOrNull(const std::optional<GeoPoint> &point, const GeoPoint &emitter) {
@@ -29,19 +26,6 @@ const char *statusName(int status) {
     return "unknown";
 }
 
-StatusName fixStatusName(int status) {
-    switch (status) {
-        case TWOSTAR_FIX_FOUND: return {"found", "found"};
-        case TWOSTAR_FIX_NO_LINE: return {"noLine", "no line: a line has no row in the grid's area"};
-        case TWOSTAR_FIX_NO_SECOND_CROSSING: return {"noSecondCrossing", "no second crossing"};
-        case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
-        case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
-        case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
-        case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
-    }
-    return {"unknown", "unknown"};
-}
-
 const char *missingEllipseReason(int status) {
     switch (status) {
         case TWOSTAR_QUALITY_INVALID_INPUT: return "the input is not valid";
@@ -52,20 +36,48 @@ const char *missingEllipseReason(int status) {
     return "the library gave no reason";
 }
 
-// "1523.4 m × 312.4 m, major axis 23.4° clockwise from north; CEP50 1010.2 m;
-// lines cross at 41.2°", or why there is no ellipse.
-std::string ellipseText(const FixQuality &q) {
+// What to change when there is no primary solution, by its status.
+const char *adviceFor(int primaryStatus) {
+    switch (primaryStatus) {
+        case TWOSTAR_FIX_NO_LINE: return "give the scenario a \"searchArea\" or \"grid\" that holds the emitter";
+        case TWOSTAR_FIX_SINGULAR: return "give the scenario a \"grid\" with finer steps around the emitter";
+        case TWOSTAR_FIX_INVALID_INPUT: return "check the scenario's measurements, carriers and deviations";
+    }
+    return "";
+}
+
+const char *sourceText(GridSource source) {
+    switch (source) {
+        case GridSource::grid: return "the scenario's grid";
+        case GridSource::searchArea: return "the scenario's searchArea";
+        case GridSource::standard: return "the standard grid: the scenario gives neither grid nor searchArea";
+    }
+    return "";
+}
+
+const char *sourceName(GridSource source) {
+    switch (source) {
+        case GridSource::grid: return "grid";
+        case GridSource::searchArea: return "searchArea";
+        case GridSource::standard: return "standard";
+    }
+    return "";
+}
+
+// A solution that the searched grid could have held: not the primary again.
+bool missingFromGrid(const FixSolution &s) { return !hasPoint(s) && s.status != kFixSameAsPrimary; }
+
+// "semi-axes ..., major axis ...; CEP50 ...; lines cross at 41.2°", or why there is no ellipse.
+std::string ellipseText(const FixQuality &q, double scale) {
     if (q.status != TWOSTAR_QUALITY_OK) return std::string("none: ") + missingEllipseReason(q.status);
-    return distanceText(q.semiMajor) + " × " + distanceText(q.semiMinor) +
-           format(", major axis %.1f° clockwise from north; CEP50 ", q.orientation) + distanceText(q.cep50) +
+    return ellipseAxesText(q.semiMajor * scale, q.semiMinor * scale, q.orientation, q.cep50) +
            format("; lines cross at %.1f°", q.crossingAngle);
 }
 
 // "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point.
 std::string statusText(const FixSolution &s) {
     std::string text = fixStatusName(s.status).text;
-    if (s.status != TWOSTAR_FIX_FOUND && s.status != TWOSTAR_FIX_NOT_CONVERGED && s.status != TWOSTAR_FIX_NOT_VISIBLE)
-        return text;
+    if (!hasPoint(s)) return text;
     char rest[128];
     std::snprintf(rest, sizeof rest, " after %d passes; final residuals %.2g m, %.2g Hz", s.passes, s.tdoaResidual,
                   s.fdoaResidual);
@@ -73,29 +85,33 @@ std::string statusText(const FixSolution &s) {
 }
 
 std::string solutionLines(const char *label, const std::optional<GeoPoint> &point, const FixSolution &solution,
-                          const std::optional<FixQuality> &quality, const std::optional<GeoPoint> &emitter) {
+                          const std::optional<FixQuality> &quality, const std::optional<GeoPoint> &emitter,
+                          const ReportSettings &settings) {
     std::string lines = label;
     if (!point) return lines + "none\n  status       " + statusText(solution) + "\n";
-    lines += latLonText(*point) + format(", height %.1f m", point->height);
+    // A height of -1e-9 m is 0.0 m, not -0.0 m.
+    lines += latLonText(*point) + format(", height %.1f m", std::fabs(point->height) < 0.05 ? 0.0 : point->height);
     if (emitter) lines += ", " + distanceText(distanceMeters(*point, *emitter)) + " from the true emitter";
     lines += "\n";
-    if (quality) lines += "  1σ ellipse   " + ellipseText(*quality) + "\n";
+    if (quality) lines += ellipseLabel(settings) + ellipseText(*quality, ellipseScale(settings)) + "\n";
     return lines + "  status       " + statusText(solution) + "\n";
 }
 
-Json qualityToJson(const FixQuality &q) {
+Json qualityToJson(const FixQuality &q, const ReportSettings &settings) {
+    const double scale = ellipseScale(settings);
     return {{"status", statusName(q.status)},
             {"tdoaResidualMeters", finiteOrNull(q.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(q.fdoaResidual)},
             {"crossingAngleDegrees", q.crossingAngle},
-            {"semiMajorMeters", finiteOrNull(q.semiMajor)},
-            {"semiMinorMeters", finiteOrNull(q.semiMinor)},
+            {"confidence", settings.confidence.value_or(kOneSigmaConfidence)},
+            {"semiMajorMeters", finiteOrNull(q.semiMajor * scale)},
+            {"semiMinorMeters", finiteOrNull(q.semiMinor * scale)},
             {"majorAxisBearingDegrees", q.orientation},
             {"cep50Meters", finiteOrNull(q.cep50)}};
 }
 
-Json qualityOrNull(const std::optional<FixQuality> &quality) {
-    return quality ? qualityToJson(*quality) : Json(nullptr);
+Json qualityOrNull(const std::optional<FixQuality> &quality, const ReportSettings &settings) {
+    return quality ? qualityToJson(*quality, settings) : Json(nullptr);
 }
 
 Json solutionToJson(const FixSolution &s) {
@@ -105,7 +121,49 @@ Json solutionToJson(const FixSolution &s) {
             {"passes", s.passes}};
 }
 
+Json searchedToJson(const SearchedGrid &searched) {
+    Json j = toJson(searched.grid);
+    j["source"] = sourceName(searched.source);
+    return j;
+}
+
+// "latitudes -60..60, longitudes 0..150, steps 0.1° and 0.3° (the scenario's grid)"
+std::string searchedText(const SearchedGrid &s) {
+    return areaText(s.grid.area) + format(", steps %g° and %g°", s.grid.tdoaStep, s.grid.fdoaStep) + " (" +
+           sourceText(s.source) + ")";
+}
+
 }  // namespace
+
+StatusName fixStatusName(int status) {
+    switch (status) {
+        case TWOSTAR_FIX_FOUND: return {"found", "found"};
+        case TWOSTAR_FIX_NO_LINE: return {"noLine", "no line: a line has no row in the grid's area"};
+        case TWOSTAR_FIX_NO_SECOND_CROSSING: return {"noSecondCrossing", "no second crossing"};
+        case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
+        case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
+        case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
+        case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
+        case kFixSameAsPrimary: return {"sameAsPrimary", "the same point as the primary"};
+    }
+    return {"unknown", "unknown"};
+}
+
+double ellipseScale(const ReportSettings &settings) {
+    return settings.confidence ? std::sqrt(-2 * std::log1p(-*settings.confidence)) : 1;
+}
+
+std::string ellipseLabel(const ReportSettings &settings) {
+    if (!settings.confidence) return "  1σ ellipse   ";
+    char label[32];
+    std::snprintf(label, sizeof label, "  %-12s ", format("%g%% ellipse", *settings.confidence * 100).c_str());
+    return label;
+}
+
+std::string ellipseAxesText(double semiMajor, double semiMinor, double orientation, double cep50) {
+    return "semi-axes " + distanceText(semiMajor) + " and " + distanceText(semiMinor) +
+           format(", major axis %.1f° clockwise from north; CEP50 ", orientation) + distanceText(cep50);
+}
 
 std::string format(const char *pattern, double a, double b) {
     char text[96];
@@ -124,28 +182,38 @@ std::string latLonText(const GeoPoint &p) {
            (p.lon < 0 ? "W" : "E");
 }
 
-Json fixToJson(const Fix &fix, const Scenario &scenario) {
-    Json j = {{"primary", pointOrNull(fix.primary)}, {"secondary", pointOrNull(fix.secondary)}};
+std::string areaText(const SearchArea &a) {
+    return format("latitudes %g..%g, ", a.latMin, a.latMax) + format("longitudes %g..%g", a.lonMin, a.lonMax);
+}
+
+Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportSettings &settings) {
+    Json j = {{"line", line}};
+    if (scenario.id) j["id"] = toJson(*scenario.id);
+    j["primary"] = pointOrNull(fix.primary);
+    j["secondary"] = pointOrNull(fix.secondary);
     if (scenario.emitter)
         j["distanceFromEmitterMeters"] = {{"primary", distanceOrNull(fix.primary, *scenario.emitter)},
                                           {"secondary", distanceOrNull(fix.secondary, *scenario.emitter)}};
     if (scenario.standardDeviations)
-        j["quality"] = {{"primary", qualityOrNull(fix.primaryQuality)},
-                        {"secondary", qualityOrNull(fix.secondaryQuality)}};
+        j["quality"] = {{"primary", qualityOrNull(fix.primaryQuality, settings)},
+                        {"secondary", qualityOrNull(fix.secondaryQuality, settings)}};
     j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
                       {"secondary", solutionToJson(fix.report.secondary)}};
+    j["searched"] = searchedToJson(fix.searched);
+    if (!fix.primary) j["advice"] = adviceFor(fix.report.primary.status);
     return j;
 }
 
-std::string fixToText(const Fix &fix, const Scenario &scenario) {
-    std::string text =
-        solutionLines("primary fix    ", fix.primary, fix.report.primary, fix.primaryQuality, scenario.emitter);
-    if (fix.primary && fix.secondary && distanceMeters(*fix.primary, *fix.secondary) < kSamePointMeters)
-        text += "secondary fix  the same point as the primary\n";
-    else
-        text += solutionLines("secondary fix  ", fix.secondary, fix.report.secondary, fix.secondaryQuality,
-                              scenario.emitter);
+std::string fixToText(const Fix &fix, const Scenario &scenario, const ReportSettings &settings) {
+    const FixReport &r = fix.report;
+    std::string text = solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario.emitter,
+                                     settings) +
+                       solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality,
+                                     scenario.emitter, settings);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
+    if (missingFromGrid(r.primary) || missingFromGrid(r.secondary))
+        text += "searched       " + searchedText(fix.searched) + "\n";
+    if (!fix.primary) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";
     return text;
 }
 

@@ -1,6 +1,7 @@
 // A fix as JSON for programs and as text for people.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "json_fields.h"
@@ -9,19 +10,46 @@
 
 namespace twostar::cli {
 
-// {"primary": point or null, "secondary": point or null}; when the scenario
-// knows its emitter, "distanceFromEmitterMeters" for both; when it gives
-// standard deviations, "quality" for both; always "solutions": each one's
-// status, final residuals and passes.
-Json fixToJson(const Fix &fix, const Scenario &scenario);
+// How reports show the error ellipses.
+struct ReportSettings {
+    // The probability that the reported ellipse holds the position; absent:
+    // the 1-sigma ellipse.
+    std::optional<double> confidence;
+};
+
+// The probability that a two-dimensional normal error falls within its 1-sigma ellipse: 1 - exp(-1/2).
+inline constexpr double kOneSigmaConfidence = 0.39346934028736658;
+
+// What the 1-sigma semi-axes are multiplied by for the ellipse of the
+// settings' confidence P: sqrt(-2 ln(1 - P)); 1 without one.
+double ellipseScale(const ReportSettings &settings);
+
+// {"line", "id" (when the scenario has one), "primary": point or null,
+// "secondary": point or null}; when the scenario knows its emitter,
+// "distanceFromEmitterMeters" for both; when it gives standard deviations,
+// "quality" for both; always "solutions": each one's status, final residuals
+// and passes, and "searched": the grid the lines were traced in; without a
+// primary, "advice": what to change.
+Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportSettings &settings);
 
 // Primary, secondary and the true emitter, one line each, each solution
 // followed by its error ellipse when the scenario gives standard deviations,
-// and by its status.
-std::string fixToText(const Fix &fix, const Scenario &scenario);
+// and by its status; where a solution is missing, the grid searched, and
+// without a primary what to change.
+std::string fixToText(const Fix &fix, const Scenario &scenario, const ReportSettings &settings);
 
-// "41.5000°N  24.0000°E"
+// "  1σ ellipse   " or "  95% ellipse  ": the label of the ellipse's line in text reports.
+std::string ellipseLabel(const ReportSettings &settings);
+
+// "semi-axes 2081.8 m and 103.8 m, major axis 10.4° clockwise from north; CEP50 1408.0 m",
+// the semi-axes already scaled.
+std::string ellipseAxesText(double semiMajor, double semiMinor, double orientation, double cep50);
+
+// "41.5000°N 24.0000°E"
 std::string latLonText(const GeoPoint &point);
+
+// "latitudes 30..58, longitudes 0..40"
+std::string areaText(const SearchArea &area);
 
 // Metres below ten kilometres, kilometres above: "771.2 m", "150.04 km".
 std::string distanceText(double metres);
@@ -36,5 +64,8 @@ Json finiteOrNull(double value);
 struct StatusName {
     const char *json, *text;
 };
+
+// Of TwoStar_FIX's statuses and kFixSameAsPrimary.
+StatusName fixStatusName(int status);
 
 }  // namespace twostar::cli

@@ -1,87 +1,21 @@
 #include "input.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "failures.h"
+#include "json_reader.h"
 
 namespace twostar::cli {
 
 namespace {
 
-// More messages than this would bury the first ones; the rest are counted.
-constexpr std::size_t kMostErrorsShown = 20;
+// A line that is a JSON value on its own; one with a bad key or number is one too.
+bool isCompleteValue(const TextLine &line) { return !parseJson(line.text, line.number).syntaxError; }
 
-bool isBlank(const std::string &line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
-
-// nlohmann's messages begin with an internal tag that means nothing to users.
-std::string withoutTag(const std::string &what) {
-    const auto end = what.find("] ");
-    return what.front() == '[' && end != std::string::npos ? what.substr(end + 2) : what;
-}
-
-std::vector<std::string> splitLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
-bool parsesAlone(const std::string &line) { return Json::accept(line); }
-
-}  // namespace
-
-Input parseInput(const std::string &text, const std::string &name) {
-    const std::vector<std::string> lines = splitLines(text);
-    std::size_t first = 0;
-    while (first < lines.size() && isBlank(lines[first])) ++first;
-    std::size_t nonBlank = 0;
-    for (const std::string &line : lines) nonBlank += !isBlank(line);
-
-    Input input;
-    input.jsonLines = first < lines.size() && nonBlank > 1 && parsesAlone(lines[first]);
-    if (!input.jsonLines) {
-        try {
-            input.documents.push_back({name, Json::parse(text)});
-        } catch (const Json::parse_error &e) {
-            throw BadInput(name + ": not valid JSON: " + withoutTag(e.what()));
-        }
-        return input;
-    }
-    std::string errors;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        if (isBlank(lines[i])) continue;
-        const std::string where = name + ":" + std::to_string(i + 1);
-        try {
-            input.documents.push_back({where, Json::parse(lines[i])});
-        } catch (const Json::parse_error &e) {
-            errors += where + ": not valid JSON: " + withoutTag(e.what()) + "\n";
-        }
-    }
-    if (!errors.empty()) throw BadInput(errors.substr(0, errors.size() - 1));
-    return input;
-}
-
-Input readInput(const std::string &path) {
-    if (path == "-") {
-        const std::string text(std::istreambuf_iterator<char>(std::cin), {});
-        return parseInput(text, displayName(path));
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw IoFailure(path + ": cannot be read");
-    const std::string text(std::istreambuf_iterator<char>(file), {});
-    if (file.bad()) throw IoFailure(path + ": cannot be read");
-    return parseInput(text, path);
-}
-
-namespace {
-
-// Prints the warnings at once and keeps the errors, each prefixed with where.
-void sortOut(const std::string &where, const Problems &problems, std::vector<std::string> &errors) {
-    for (const std::string &w : problems.warnings) std::cerr << where << ": warning: " << w << "\n";
-    for (const std::string &e : problems.errors) errors.push_back(where + ": " + e);
+// A line that is a JSON object on its own, as a record of JSON Lines is.
+bool isCompleteObject(const TextLine &line) {
+    const std::size_t first = line.text.find_first_not_of(" \t");
+    return first != std::string::npos && line.text[first] == '{' && isCompleteValue(line);
 }
 
 void throwIfAny(const std::vector<std::string> &errors) {
@@ -91,6 +25,73 @@ void throwIfAny(const std::vector<std::string> &errors) {
     if (errors.size() > kMostErrorsShown)
         message += "... and " + std::to_string(errors.size() - kMostErrorsShown) + " more\n";
     throw BadInput(message.substr(0, message.size() - 1));
+}
+
+// The document of text, or every problem of it, each with its place.
+Document parseDocument(const std::string &name, const std::string &where, const std::string &text, int firstLine,
+                       std::vector<std::string> &errors) {
+    ParsedJson parsed = parseJson(text, firstLine);
+    for (const JsonProblem &p : parsed.problems) errors.push_back(name + ":" + std::to_string(p.line) + ": " + p.message);
+    return {where, parsed.value ? std::move(*parsed.value) : Json()};
+}
+
+}  // namespace
+
+InputStart startInput(LineReader &reader) {
+    InputStart start;
+    std::optional<bool> firstComplete;
+    while (auto line = reader.next()) {
+        start.lines.push_back(std::move(*line));
+        const TextLine &last = start.lines.back();
+        if (isBlank(last.text)) continue;
+        if (!firstComplete) {
+            firstComplete = isCompleteValue(last);
+            continue;
+        }
+        // A broken first record does not make the rest one document.
+        start.jsonLines = *firstComplete || isCompleteObject(last);
+        break;
+    }
+    return start;
+}
+
+Document readDocument(InputStart start, LineReader &reader) {
+    std::string text;
+    auto add = [&](const TextLine &line) { text += (line.number > 1 ? "\n" : "") + line.text; };
+    for (const TextLine &line : start.lines) add(line);
+    while (auto line = reader.next()) add(*line);
+    std::vector<std::string> errors;
+    Document document = parseDocument(reader.name(), reader.name(), text, 1, errors);
+    throwIfAny(errors);
+    return document;
+}
+
+Input readInput(const std::string &path) {
+    LineReader reader(path);
+    InputStart start = startInput(reader);
+    Input input;
+    if (!start.jsonLines) {
+        input.documents.push_back(readDocument(std::move(start), reader));
+        return input;
+    }
+    std::vector<std::string> errors;
+    auto add = [&](const TextLine &line) {
+        if (isBlank(line.text)) return;
+        const std::string where = reader.name() + ":" + std::to_string(line.number);
+        input.documents.push_back(parseDocument(reader.name(), where, line.text, line.number, errors));
+    };
+    for (const TextLine &line : start.lines) add(line);
+    while (auto line = reader.next()) add(*line);
+    throwIfAny(errors);
+    return input;
+}
+
+namespace {
+
+// Prints the warnings at once and keeps the errors, each prefixed with where.
+void sortOut(const std::string &where, const Problems &problems, std::vector<std::string> &errors) {
+    for (const std::string &w : problems.warnings) std::cerr << where << ": warning: " << w << "\n";
+    for (const std::string &e : problems.errors) errors.push_back(where + ": " + e);
 }
 
 }  // namespace

@@ -6,32 +6,39 @@
 #include <vector>
 
 #include "json_fields.h"
+#include "line_reader.h"
 #include "scenario.h"
 #include "scenario_json.h"
 
 namespace twostar::cli {
+
+// More error messages than this would bury the first ones; the rest are counted.
+inline constexpr std::size_t kMostErrorsShown = 20;
+
+// The first lines of an input, read far enough to tell its kind: JSON Lines
+// when another line with text follows its first one, and either of the two
+// is a JSON value on its own (the second an object); otherwise one
+// document, however laid out.
+struct InputStart {
+    bool jsonLines = false;
+    std::vector<TextLine> lines;  // read so far, blank ones too
+};
+InputStart startInput(LineReader &reader);
 
 struct Document {
     std::string where;  // the prefix of its messages: "file" or "file:line"
     Json json;
 };
 
+// The one document of an input that is not JSON Lines: the lines of start
+// and the rest of reader. Throws BadInput when it is not JSON.
+Document readDocument(InputStart start, LineReader &reader);
+
 struct Input {
-    bool jsonLines = false;
-    std::vector<Document> documents;
+    std::vector<Document> documents;  // more than one: JSON Lines
 };
 
-// The name standard input goes by in messages.
-inline constexpr const char *kStdinName = "stdin";
-
-// How messages name the input at path.
-inline std::string displayName(const std::string &path) { return path == "-" ? kStdinName : path; }
-
-// Input is JSON Lines when its first non-blank line is a complete JSON value
-// and more lines follow; otherwise it is one document, however laid out.
-Input parseInput(const std::string &text, const std::string &name);
-
-// Reads path ("-" for standard input); throws IoFailure or BadInput.
+// Reads path ("-" for standard input) whole; throws IoFailure or BadInput.
 Input readInput(const std::string &path);
 
 // The scenarios of all documents, in order. Warnings go to standard error;

@@ -42,8 +42,13 @@ std::string quoted(const std::string &name) { return "\"" + name + "\""; }
 
 bool isObjectOrReport(const Json &value, const std::string &path, Problems &problems) {
     if (value.is_object()) return true;
-    problems.errors.push_back(path.empty() ? "the scenario must be a JSON object"
-                                           : "field " + quoted(path) + " must be an object");
+    if (!path.empty())
+        problems.errors.push_back("field " + quoted(path) + " must be an object");
+    else if (value.is_array())
+        problems.errors.push_back("the scenario must be a JSON object, not an array; for many scenarios write JSON "
+                                  "Lines, one scenario object per line");
+    else
+        problems.errors.push_back("the scenario must be a JSON object");
     return false;
 }
 
@@ -61,6 +66,8 @@ const Json *ObjectFields::member(std::string_view key) {
 }
 
 bool ObjectFields::has(std::string_view key) { return member(key) != nullptr; }
+
+const Json *ObjectFields::optionalValue(std::string_view key) { return member(key); }
 
 std::optional<double> ObjectFields::optionalNumber(std::string_view key) {
     const Json *value = member(key);

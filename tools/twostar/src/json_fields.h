@@ -30,6 +30,8 @@ public:
     const std::string &path() const { return path_; }
 
     bool has(std::string_view key);
+    // The member as it is written, of any type; nothing when it is missing.
+    const Json *optionalValue(std::string_view key);
     double number(std::string_view key);
     std::optional<double> optionalNumber(std::string_view key);
     std::array<double, 3> triple(std::string_view key);

@@ -1,5 +1,7 @@
 // twostar: position fixes, lines and maps from the command line.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -20,15 +22,50 @@ void addCoastlineOption(CLI::App &command, std::string &target) {
                            ", else " + kDefaultCoastlinePath + ")");
 }
 
+const char *const kExitCodes =
+    "Exit codes: 0 success; 1 the environment refused (unreadable input, unwritable output); 2 bad input "
+    "(arguments or scenario; for a batch, any bad record); 3 the fix ran but found no primary solution.";
+
+// "twostar fix: unknown option "--frob" (twostar fix --help lists what it takes)"
+std::string unknownText(const std::string &command, const std::string &arg) {
+    const bool option = arg.size() > 1 && arg[0] == '-';
+    return command + (option ? ": unknown option \"" : ": unexpected argument \"") + arg + "\" (" + command +
+           " --help lists what it takes)";
+}
+
+// CLI11 says "A subcommand is required" for a misspelt one and "The following
+// argument was not expected" for an unknown option; these name them and
+// where to look. Empty for other errors.
+std::string unknownArgumentMessage(const CLI::App &app, const CLI::ParseError &e) {
+    if (dynamic_cast<const CLI::RequiredError *>(&e) && app.get_subcommands().empty()) {
+        const std::vector<std::string> left = app.remaining();
+        std::string names;
+        for (const CLI::App *command : app.get_subcommands({}))
+            names += (names.empty() ? "" : ", ") + command->get_name();
+        if (left.empty()) return "twostar: give a subcommand: " + names + " (twostar --help)";
+        if (left.front().size() > 1 && left.front()[0] == '-') return unknownText("twostar", left.front());
+        return "twostar: unknown subcommand \"" + left.front() + "\"; the subcommands are " + names;
+    }
+    if (!dynamic_cast<const CLI::ExtrasError *>(&e)) return "";
+    const CLI::App *command = &app;
+    for (const CLI::App *sub : app.get_subcommands()) command = sub;
+    const std::string name = command == &app ? "twostar" : "twostar " + command->get_name();
+    std::string message;
+    for (const std::string &arg : command->remaining()) message += (message.empty() ? "" : "\n") + unknownText(name, arg);
+    return message;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"twostar: locate an emitter from the time and frequency difference of its signal relayed by two "
                  "satellites",
                  "twostar"};
-    app.footer("Example: twostar demo (it prints the command to try next); twostar SUBCOMMAND --help lists the "
-               "options of each");
+    app.footer(std::string("Example: twostar demo (it prints the command to try next); twostar SUBCOMMAND --help "
+                           "lists the options of each\n\n") +
+               kExitCodes);
     app.require_subcommand(1);
+    int exitCode = 0;
     app.set_version_flag("--version", "twostar " + std::to_string(TWOSTAR_VERSION_MAJOR) + "." +
                                           std::to_string(TWOSTAR_VERSION_MINOR) + "." +
                                           std::to_string(TWOSTAR_VERSION_PATCH));
@@ -58,12 +95,12 @@ int main(int argc, char **argv) {
                            "bias added to both frequency differences")
         ->capture_default_str();
     simCommand->add_option("--dto-sigma-seconds", sim.dtoSigmaSeconds,
-                           "standard deviation of Gaussian noise on the target's time difference")
-        ->check(CLI::NonNegativeNumber)
+                           "standard deviation of Gaussian noise on each measured time difference, target's and "
+                           "reference's")
         ->capture_default_str();
     simCommand->add_option("--dfo-sigma-hertz", sim.dfoSigmaHertz,
-                           "standard deviation of Gaussian noise on the target's frequency difference")
-        ->check(CLI::NonNegativeNumber)
+                           "standard deviation of Gaussian noise on each measured frequency difference, target's "
+                           "and reference's")
         ->capture_default_str();
     simCommand->add_option("--seed", sim.seed, "seed of the noise")->capture_default_str();
     simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)")
@@ -76,15 +113,20 @@ int main(int argc, char **argv) {
     CLI::App *fixCommand = app.add_subcommand(
         "fix", "the position fix; JSON Lines input (one scenario per line) gives one result per line");
     fixCommand->add_option("input", fix.input, kInputHelp)->required();
-    fixCommand->add_option("--format", fix.format, "json or text")
-        ->check(CLI::IsMember({"json", "text"}))
+    fixCommand->add_option("--format", fix.format, "json, text or csv (one row per solution)")
+        ->check(CLI::IsMember({"json", "text", "csv"}))
         ->capture_default_str();
     fixCommand->add_option("-o,--output", fix.output, "output file (default: standard output)");
     fixCommand->add_flag("--multi", fix.multi,
                          "input is one object whose \"scenarios\" array holds many scenarios of one emitter: "
                          "one combined position (TwoStar_MULTI) (default: off)");
-    fixCommand->footer("Example: twostar fix examples/scenarios/two-solutions.json --format text");
-    fixCommand->callback([&] { runFix(fix); });
+    fixCommand->add_option("--confidence", fix.confidence,
+                           "probability the reported ellipses hold the position, e.g. 0.95 (default: the 1-sigma "
+                           "ellipse, 0.3935)");
+    fixCommand->add_option("--threads", fix.threads, "threads of a batch (default: the machine's)");
+    fixCommand->footer(std::string("Example: twostar fix examples/scenarios/two-solutions.json --format text\n\n") +
+                       kExitCodes);
+    fixCommand->callback([&] { exitCode = runFix(fix); });
 
     LinesOptions lines;
     CLI::App *linesCommand = app.add_subcommand("lines", "both lines, joined into branches, for other programs");
@@ -108,6 +150,10 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
+        if (const std::string message = unknownArgumentMessage(app, e); !message.empty()) {
+            std::cerr << message << "\n";
+            return kExitBadInput;
+        }
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitBadInput;
     } catch (const BadInput &e) {
@@ -120,5 +166,5 @@ int main(int argc, char **argv) {
         std::cerr << "twostar: " << e.what() << "\n";
         return kExitFailure;
     }
-    return 0;
+    return exitCode;
 }

@@ -20,7 +20,8 @@ void requireCombinable(const Json &document, const Scenario &scenario, const std
         return;
     }
     const MeasurementDeviations &d = scenario.standardDeviations->measurements;
-    for (const auto &[key, value] : {std::pair{"dtoSeconds", d.dtoSeconds}, std::pair{"dfoHertz", d.dfoHertz}})
+    for (const auto &[key, value] : {std::pair{"timeDifferenceSeconds", d.timeDifferenceSeconds},
+                                     std::pair{"frequencyDifferenceHertz", d.frequencyDifferenceHertz}})
         if (!(value > 0))
             problems.errors.push_back("field " + quoted(path + ".standardDeviations." + key) +
                                       " must be positive for the combined fix");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fix_report.h"
 #include "input.h"
 #include "json_fields.h"
 #include "scenario.h"
@@ -34,7 +35,11 @@ struct MultiResult {
 
 MultiResult computeMulti(const MultiScenario &multi);
 
-Json multiToJson(const MultiResult &result, const MultiScenario &multi);
-std::string multiToText(const MultiResult &result, const MultiScenario &multi);
+// Both with the semi-axes scaled to the settings' confidence.
+Json multiToJson(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings);
+std::string multiToText(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings);
+
+// Whether the combined fix gives a position.
+bool hasPosition(const MultiFix &fix);
 
 }  // namespace twostar::cli

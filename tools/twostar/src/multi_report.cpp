@@ -21,21 +21,12 @@ StatusName multiStatusName(int status) {
     return {"unknown", "unknown"};
 }
 
-bool hasPosition(const MultiFix &fix) {
-    return fix.status == TWOSTAR_MULTI_OK || fix.status == TWOSTAR_MULTI_NOT_CONVERGED;
-}
-
 Json fitToJson(const MeasurementFit &f) {
     return {{"tdoaResidualMeters", finiteOrNull(f.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(f.fdoaResidual)},
             {"tdoaNormalised", finiteOrNull(f.tdoaNormalised)},
             {"fdoaNormalised", finiteOrNull(f.fdoaNormalised)},
             {"outlier", f.outlier != 0}};
-}
-
-std::string ellipseText(const MultiFix &f) {
-    return distanceText(f.semiMajor) + " × " + distanceText(f.semiMinor) +
-           format(", major axis %.1f° clockwise from north; CEP50 ", f.orientation) + distanceText(f.cep50);
 }
 
 // "scenario 2     residuals +12.3 m (+0.41σ) and -0.0213 Hz (-1.07σ), outlier"
@@ -48,13 +39,19 @@ std::string fitText(std::size_t index, const MeasurementFit &f) {
 
 }  // namespace
 
-Json multiToJson(const MultiResult &result, const MultiScenario &multi) {
+bool hasPosition(const MultiFix &fix) {
+    return fix.status == TWOSTAR_MULTI_OK || fix.status == TWOSTAR_MULTI_NOT_CONVERGED;
+}
+
+Json multiToJson(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings) {
     const MultiFix &f = result.fix;
+    const double scale = ellipseScale(settings);
     Json j = {{"status", multiStatusName(f.status).json},
               {"position", hasPosition(f) ? toJson(f.position) : Json(nullptr)},
               {"ellipse",
-               {{"semiMajorMeters", finiteOrNull(f.semiMajor)},
-                {"semiMinorMeters", finiteOrNull(f.semiMinor)},
+               {{"confidence", settings.confidence.value_or(kOneSigmaConfidence)},
+                {"semiMajorMeters", finiteOrNull(f.semiMajor * scale)},
+                {"semiMinorMeters", finiteOrNull(f.semiMinor * scale)},
                 {"majorAxisBearingDegrees", finiteOrNull(f.orientation)},
                 {"cep50Meters", finiteOrNull(f.cep50)}}},
               {"covarianceSquareMeters",
@@ -74,14 +71,16 @@ Json multiToJson(const MultiResult &result, const MultiScenario &multi) {
     return j;
 }
 
-std::string multiToText(const MultiResult &result, const MultiScenario &multi) {
+std::string multiToText(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings) {
     const MultiFix &f = result.fix;
     std::string text = multi.description.empty() ? "" : multi.description + "\n";
     text += "combined fix   ";
     if (hasPosition(f)) {
         text += latLonText(f.position) + " from " + std::to_string(result.fits.size()) + " scenarios";
         if (multi.emitter) text += ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter";
-        text += "\n  1σ ellipse   " + ellipseText(f) + "\n";
+        const double scale = ellipseScale(settings);
+        text += "\n" + ellipseLabel(settings) +
+                ellipseAxesText(f.semiMajor * scale, f.semiMinor * scale, f.orientation, f.cep50) + "\n";
         text += format("  consistency  cost %.3g for ", f.cost) + std::to_string(f.degreesOfFreedom) +
                 format(" degrees of freedom, p-value %.3g; outliers ", f.pValue) + std::to_string(f.outliers) + "\n";
     } else {

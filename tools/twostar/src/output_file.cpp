@@ -83,6 +83,7 @@ private:
 }
 
 bool writeAll(int fd, std::string_view content) {
+    errno = 0;
     while (!content.empty()) {
         const ssize_t written = ::write(fd, content.data(), content.size());
         if (written < 0 && errno == EINTR) continue;
@@ -92,70 +93,39 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
-std::filesystem::path folderOf(const std::string &path) {
-    const std::filesystem::path target(path);
+std::filesystem::path folderOf(const std::filesystem::path &target) {
     return target.has_parent_path() ? target.parent_path() : ".";
 }
 
-// The temporaries of one set, removed unless every file was renamed into place.
-class TemporarySet {
-public:
-    TemporarySet() = default;
-    TemporarySet(const TemporarySet &) = delete;
-    TemporarySet &operator=(const TemporarySet &) = delete;
-    ~TemporarySet() {
-        const SignalsHeld held;
-        for (TemporarySlot *slot : slots_) {
-            if (slot->used) ::unlink(slot->path);
-            slot->used = 0;
-        }
+// As many symbolic links as the system follows in one path.
+constexpr int kMostLinksFollowed = 40;
+
+// The file a path names at the end of its symbolic links, whether or not it
+// exists yet: that file is replaced, not the link.
+std::filesystem::path fileBehindLinks(std::filesystem::path path) {
+    std::error_code error;
+    for (int i = 0; i < kMostLinksFollowed && std::filesystem::is_symlink(path, error); ++i) {
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
     }
+    return path;
+}
 
-    // A new empty file beside path, readable as a file made by the user would be; returns its descriptor.
-    int create(const std::string &path) {
-        const std::string pattern =
-            (folderOf(path) / ("." + std::filesystem::path(path).filename().string() + ".XXXXXX")).string();
-        if (pattern.size() >= PATH_MAX) fail(path, ENAMETOOLONG);
-        const SignalsHeld held;
-        TemporarySlot *slot = freeSlot();
-        if (!slot) fail(path, EMFILE);
-        std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
-        const int fd = ::mkostemp(slot->path, O_CLOEXEC);
-        if (fd < 0) fail(path, errno);
-        slot->used = 1;
-        slots_.push_back(slot);
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        return fd;
-    }
-
-    // Renames each temporary to its path, in order; throws at the first that fails.
-    void renameTo(std::span<const OutputFile> files) {
-        const SignalsHeld held;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (std::rename(slots_[i]->path, files[i].path.c_str()) != 0) fail(files[i].path, errno);
-            slots_[i]->used = 0;
-        }
-    }
-
-private:
-    static TemporarySlot *freeSlot() {
-        for (TemporarySlot &slot : temporaries)
-            if (!slot.used) return &slot;
-        return nullptr;
-    }
-
-    std::vector<TemporarySlot *> slots_;
-};
-
-void writeTemporary(TemporarySet &set, const OutputFile &file) {
+// A device or a pipe (-o /dev/null) is written in place: a file renamed over it would replace it.
+bool writtenInPlace(const std::string &path) {
     struct stat existing {};
-    if (::stat(file.path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) fail(file.path, EISDIR);
-    const int fd = set.create(file.path);
-    const bool written = writeAll(fd, file.content) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) fail(file.path, written ? errno : writeError);
+    return ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode);
+}
+
+int openInPlace(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) fail(path, errno);
+    return fd;
+}
+
+void closeOrFail(int fd, const std::string &path) {
+    if (::close(fd) != 0) fail(path, errno);
 }
 
 // The renames reach the disk with their folder's entries; a file system that
@@ -169,6 +139,93 @@ void syncFolder(const std::filesystem::path &folder) {
     if (!synced) fail(folder.string(), error);
 }
 
+}  // namespace
+
+// The temporaries of one set, removed unless every file was renamed into place.
+class TemporarySet {
+public:
+    TemporarySet() { installCleanup(); }
+    TemporarySet(const TemporarySet &) = delete;
+    TemporarySet &operator=(const TemporarySet &) = delete;
+    ~TemporarySet() {
+        const SignalsHeld held;
+        for (const Staged &s : staged_) {
+            if (s.slot->used) ::unlink(s.slot->path);
+            s.slot->used = 0;
+        }
+    }
+
+    // A new empty file beside the file path names, readable as a file made by the user would be;
+    // returns its descriptor.
+    int create(const std::string &path) {
+        struct stat existing {};
+        if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) fail(path, EISDIR);
+        const std::filesystem::path target = fileBehindLinks(path);
+        const std::string pattern = (folderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
+        if (pattern.size() >= PATH_MAX) fail(path, ENAMETOOLONG);
+        const SignalsHeld held;
+        TemporarySlot *slot = freeSlot();
+        if (!slot) fail(path, EMFILE);
+        std::memcpy(slot->path, pattern.c_str(), pattern.size() + 1);
+        const int fd = ::mkostemp(slot->path, O_CLOEXEC);
+        if (fd < 0) fail(path, errno);
+        slot->used = 1;
+        staged_.push_back({slot, path, target});
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        return fd;
+    }
+
+    // Syncs a temporary's content and closes it.
+    static void finish(int fd, const std::string &path) {
+        const bool synced = ::fsync(fd) == 0;
+        const int error = errno;
+        closeOrFail(fd, path);
+        if (!synced) fail(path, error);
+    }
+
+    // Renames each temporary into place, in the order they were made; throws
+    // at the first that fails. Then syncs their folders.
+    void renameAll() {
+        {
+            const SignalsHeld held;
+            for (const Staged &s : staged_) {
+                if (std::rename(s.slot->path, s.target.c_str()) != 0) fail(s.path, errno);
+                s.slot->used = 0;
+            }
+        }
+        std::set<std::filesystem::path> folders;
+        for (const Staged &s : staged_) folders.insert(folderOf(s.target));
+        for (const std::filesystem::path &folder : folders) syncFolder(folder);
+    }
+
+private:
+    struct Staged {
+        TemporarySlot *slot;
+        std::string path;              // as given, for messages
+        std::filesystem::path target;  // the file renamed over
+    };
+
+    static TemporarySlot *freeSlot() {
+        for (TemporarySlot &slot : temporaries)
+            if (!slot.used) return &slot;
+        return nullptr;
+    }
+
+    std::vector<Staged> staged_;
+};
+
+namespace {
+
+void writeOrFail(int fd, std::string_view content, const std::string &path) {
+    if (!writeAll(fd, content)) {
+        const int error = errno ? errno : EIO;
+        ::close(fd);
+        fail(path, error);
+    }
+}
+
 void pauseForTests() {
     if (const char *seconds = std::getenv(kPauseVariable)) ::sleep(static_cast<unsigned>(std::atoi(seconds)));
 }
@@ -176,14 +233,24 @@ void pauseForTests() {
 }  // namespace
 
 void writeOutputs(std::span<const OutputFile> files) {
-    installCleanup();
     TemporarySet set;
-    for (const OutputFile &file : files) writeTemporary(set, file);
+    std::vector<const OutputFile *> inPlace;
+    for (const OutputFile &file : files) {
+        if (writtenInPlace(file.path)) {
+            inPlace.push_back(&file);
+            continue;
+        }
+        const int fd = set.create(file.path);
+        writeOrFail(fd, file.content, file.path);
+        TemporarySet::finish(fd, file.path);
+    }
     pauseForTests();
-    set.renameTo(files);
-    std::set<std::filesystem::path> folders;
-    for (const OutputFile &file : files) folders.insert(folderOf(file.path));
-    for (const std::filesystem::path &folder : folders) syncFolder(folder);
+    set.renameAll();
+    for (const OutputFile *file : inPlace) {
+        const int fd = openInPlace(file->path);
+        writeOrFail(fd, file->content, file->path);
+        closeOrFail(fd, file->path);
+    }
 }
 
 void writeOutput(const std::string &path, std::string_view content) {
@@ -194,6 +261,53 @@ void writeOutput(const std::string &path, std::string_view content) {
     }
     const OutputFile file[] = {{path, content}};
     writeOutputs(file);
+}
+
+namespace {
+
+// Written out once this much has gathered.
+constexpr std::size_t kStreamBufferBytes = 1 << 16;
+
+}  // namespace
+
+OutputStream::OutputStream(const std::string &path) : path_(path), fd_(STDOUT_FILENO) {
+    if (path == "-") return;
+    if (writtenInPlace(path)) {
+        fd_ = openInPlace(path);
+        return;
+    }
+    temporary_ = std::make_unique<TemporarySet>();
+    fd_ = temporary_->create(path);
+}
+
+OutputStream::~OutputStream() {
+    if (fd_ != STDOUT_FILENO && fd_ >= 0) ::close(fd_);
+}
+
+void OutputStream::write(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= kStreamBufferBytes) flush();
+}
+
+void OutputStream::flush() {
+    if (path_ == "-") {
+        std::cout << buffer_ << std::flush;
+        if (!std::cout) throw IoFailure("standard output cannot be written");
+    } else if (!writeAll(fd_, buffer_)) {
+        fail(path_, errno ? errno : EIO);
+    }
+    buffer_.clear();
+}
+
+void OutputStream::commit() {
+    flush();
+    if (fd_ == STDOUT_FILENO) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (!temporary_) return closeOrFail(fd, path_);
+    TemporarySet::finish(fd, path_);
+    pauseForTests();
+    temporary_->renameAll();
 }
 
 std::string extensionOf(const std::string &path) {

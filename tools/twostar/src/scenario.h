@@ -2,8 +2,10 @@
 // from and written to the tool's JSON files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "twostar.h"
 
@@ -22,9 +24,10 @@ struct Measurements {
     double dtoRefSeconds = 0, dfoRefHertz = 0;
 };
 
-// The uncertainty of the target's measurements relative to the reference's.
+// The standard deviation of each measured difference, the target's and the
+// reference's alike, as the library takes it.
 struct MeasurementDeviations {
-    double dtoSeconds = 0, dfoHertz = 0;
+    double timeDifferenceSeconds = 0, frequencyDifferenceHertz = 0;
 };
 
 struct StandardDeviations {
@@ -33,14 +36,18 @@ struct StandardDeviations {
     double satPositionMeters = 0, satVelocityMetersPerSecond = 0;
 };
 
+// What a scenario calls itself; every result for it repeats it.
+using ScenarioId = std::variant<std::string, std::int64_t>;
+
 struct Scenario {
+    std::optional<ScenarioId> id;
     std::string description;
     SatState sat1{}, sat2{};
     GeoPoint station1{}, station2{}, refSite{};
     Carriers carriers;
     std::optional<Measurements> measurements;  // absent in a file meant for simulate
-    std::optional<SearchArea> searchArea;      // where lines and maps are traced
-    std::optional<FixGrid> grid;               // where the fix traces its lines; absent: the standard grid
+    std::optional<SearchArea> searchArea;      // where lines and maps are traced, and the fix without a grid
+    std::optional<FixGrid> grid;               // where and how finely the fix traces its lines
     std::optional<StandardDeviations> standardDeviations;
     std::optional<GeoPoint> emitter;  // the true position, when known (simulated data)
 };
@@ -51,6 +58,23 @@ inline constexpr SearchArea kFixArea = kStandardFixGrid.area;  // degrees
 
 inline SearchArea searchAreaOf(const Scenario &scenario) {
     return scenario.searchArea.value_or(kFixArea);
+}
+
+// Which part of a scenario says where its fix searches.
+enum class GridSource { grid, searchArea, standard };
+
+struct SearchedGrid {
+    FixGrid grid;
+    GridSource source;
+};
+
+// The scenario's grid; else its searchArea with the standard grid's steps;
+// else the standard grid.
+inline SearchedGrid fixGridOf(const Scenario &scenario) {
+    if (scenario.grid) return {*scenario.grid, GridSource::grid};
+    if (scenario.searchArea)
+        return {{*scenario.searchArea, kStandardFixGrid.tdoaStep, kStandardFixGrid.fdoaStep}, GridSource::searchArea};
+    return {kStandardFixGrid, GridSource::standard};
 }
 
 }  // namespace twostar::cli

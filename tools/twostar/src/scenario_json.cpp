@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 
 #include "fix/locate.h"
 
@@ -9,15 +11,9 @@ namespace twostar::cli {
 
 namespace {
 
-// The shortest text that reads back as the value: "90", "14250.5".
-std::string plain(double value) {
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, value).ptr};
-}
-
 void requireRange(ObjectFields &fields, std::string_view key, double value, double low, double high) {
     if (std::isnan(value) || (low <= value && value <= high)) return;
-    fields.error("field " + quoted(fields.fieldName(key)) + " must be between " + plain(low) + " and " + plain(high));
+    fields.error("field " + quoted(fields.fieldName(key)) + " must be between " + shortestText(low) + " and " + shortestText(high));
 }
 
 SatState readSatellite(ObjectFields fields) {
@@ -37,16 +33,13 @@ Carriers readCarriers(ObjectFields fields) {
                          {"fDownTargetHertz", &c.fDownTargetHertz},
                          {"fUpRefHertz", &c.fUpRefHertz},
                          {"fDownRefHertz", &c.fDownRefHertz}};
-    bool warned = false;
     for (const Named &f : all) {
         *f.value = fields.number(f.key);
-        if (*f.value <= 0) {
+        if (*f.value <= 0)
             fields.error("field " + quoted(fields.fieldName(f.key)) + " must be positive");
-        } else if (*f.value < kLowestPlausibleCarrierHertz && !warned) {
-            fields.warning("field " + quoted(fields.fieldName(f.key)) + " is " + plain(*f.value) +
-                           ", below 1 MHz: frequencies must be in hertz for the fix");
-            warned = true;
-        }
+        else if (*f.value < kLowestPlausibleCarrierHertz)
+            fields.error("field " + quoted(fields.fieldName(f.key)) + " is " + shortestText(*f.value) +
+                         ", below 1 MHz: carriers must be in hertz");
     }
     fields.rejectUnknown();
     return c;
@@ -59,32 +52,81 @@ Measurements readMeasurements(ObjectFields fields) {
     return m;
 }
 
-SearchArea readSearchArea(ObjectFields fields) {
+// Latitudes within the poles in order, longitudes in order at most a turn apart.
+SearchArea readArea(ObjectFields &fields) {
     const SearchArea a = {fields.number("latMinDegrees"), fields.number("latMaxDegrees"),
                           fields.number("lonMinDegrees"), fields.number("lonMaxDegrees")};
+    auto name = [&](std::string_view key) { return quoted(fields.fieldName(key)); };
     requireRange(fields, "latMinDegrees", a.latMin, -90, 90);
     requireRange(fields, "latMaxDegrees", a.latMax, -90, 90);
-    if (a.latMin > a.latMax) fields.error("field " + quoted(fields.fieldName("latMinDegrees")) +
-                                          " must not exceed " + quoted(fields.fieldName("latMaxDegrees")));
-    if (a.lonMin >= a.lonMax) fields.error("field " + quoted(fields.fieldName("lonMinDegrees")) +
-                                           " must be less than " + quoted(fields.fieldName("lonMaxDegrees")));
+    if (a.latMin > a.latMax) fields.error("field " + name("latMinDegrees") + " must not exceed " + name("latMaxDegrees"));
+    if (a.lonMin >= a.lonMax) fields.error("field " + name("lonMinDegrees") + " must be less than " + name("lonMaxDegrees"));
+    if (a.lonMax - a.lonMin > 360)
+        fields.error("field " + name("lonMaxDegrees") + " must not exceed " + name("lonMinDegrees") + " + 360");
+    return a;
+}
+
+// What is left for the library to refuse once the area and steps are valid.
+void requireTracable(ObjectFields &fields, const FixGrid &grid, std::size_t errorsBefore) {
+    if (fields.errorCount() == errorsBefore && !tracableGrid(grid))
+        fields.error("field " + quoted(fields.path()) +
+                     " is too fine to trace: a line would have more than 1e8 cells, or a step would not move "
+                     "the largest coordinate");
+}
+
+// Also the fix's area when there is no grid, with the standard grid's steps.
+SearchArea readSearchArea(ObjectFields fields) {
+    const std::size_t errorsBefore = fields.errorCount();
+    const SearchArea a = readArea(fields);
+    requireTracable(fields, {a, kStandardFixGrid.tdoaStep, kStandardFixGrid.fdoaStep}, errorsBefore);
     fields.rejectUnknown();
     return a;
 }
 
+// The deviation of each measured difference, under its name or under its
+// deprecated one, which gave the deviation of target minus reference.
+double readMeasurementDeviation(ObjectFields &fields, const char *key, const char *deprecatedKey) {
+    const std::optional<double> value = fields.optionalNumber(key), deprecated = fields.optionalNumber(deprecatedKey);
+    const std::string name = quoted(fields.fieldName(key)), deprecatedName = quoted(fields.fieldName(deprecatedKey));
+    if (value && deprecated) {
+        fields.error("fields " + deprecatedName + " and " + name + " give one deviation twice; keep " + quoted(key));
+        return NAN;
+    }
+    if (deprecated) {
+        fields.warning("field " + deprecatedName + " is deprecated (sigma of target minus reference); write " +
+                       quoted(key) + " = " + deprecatedKey + " / sqrt(2), the sigma of each measured difference");
+        if (*deprecated < 0) fields.error("field " + deprecatedName + " must not be negative");
+        return *deprecated / std::numbers::sqrt2;
+    }
+    if (!value) {
+        if (!fields.has(key) && !fields.has(deprecatedKey)) fields.error("field " + name + " is missing");
+        return NAN;
+    }
+    if (*value < 0) fields.error("field " + name + " must not be negative");
+    return *value;
+}
+
 StandardDeviations readDeviations(ObjectFields fields) {
-    auto deviation = [&](const char *key, std::optional<double> value) {
+    auto satellite = [&](const char *key) {
+        const std::optional<double> value = fields.optionalNumber(key);
         if (value && *value < 0) fields.error("field " + quoted(fields.fieldName(key)) + " must not be negative");
         return value.value_or(0);
     };
     StandardDeviations d;
-    d.measurements.dtoSeconds = deviation("dtoSeconds", fields.number("dtoSeconds"));
-    d.measurements.dfoHertz = deviation("dfoHertz", fields.number("dfoHertz"));
-    d.satPositionMeters = deviation("satPositionMeters", fields.optionalNumber("satPositionMeters"));
-    d.satVelocityMetersPerSecond =
-        deviation("satVelocityMetersPerSecond", fields.optionalNumber("satVelocityMetersPerSecond"));
+    d.measurements.timeDifferenceSeconds = readMeasurementDeviation(fields, "timeDifferenceSeconds", "dtoSeconds");
+    d.measurements.frequencyDifferenceHertz = readMeasurementDeviation(fields, "frequencyDifferenceHertz", "dfoHertz");
+    d.satPositionMeters = satellite("satPositionMeters");
+    d.satVelocityMetersPerSecond = satellite("satVelocityMetersPerSecond");
     fields.rejectUnknown();
     return d;
+}
+
+std::optional<ScenarioId> readId(ObjectFields &fields) {
+    const Json *id = fields.optionalValue("id");
+    if (!id) return std::nullopt;
+    std::optional<ScenarioId> read = scenarioIdOf(*id);
+    if (!read) fields.error("field " + quoted(fields.fieldName("id")) + " must be a string or an integer");
+    return read;
 }
 
 Json toJson(const SatState &s) {
@@ -93,36 +135,34 @@ Json toJson(const SatState &s) {
 
 }  // namespace
 
+std::optional<ScenarioId> scenarioIdOf(const Json &id) {
+    if (id.is_string()) return id.get<std::string>();
+    const bool fits = !id.is_number_unsigned() || id.get<std::uint64_t>() <= INT64_MAX;
+    if (id.is_number_integer() && fits) return id.get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::string shortestText(double value) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
 GeoPoint readSite(ObjectFields fields) {
     const GeoPoint point = {fields.number("lonDegrees"), fields.number("latDegrees"),
                             fields.number("heightMeters")};
-    requireRange(fields, "lonDegrees", point.lon, -180, 360);
+    requireRange(fields, "lonDegrees", point.lon, kLowestLongitudeDegrees, kHighestLongitudeDegrees);
     requireRange(fields, "latDegrees", point.lat, -90, 90);
     fields.rejectUnknown();
     return point;
 }
 
 FixGrid readGrid(ObjectFields fields) {
-    const FixGrid g = {{fields.number("latMinDegrees"), fields.number("latMaxDegrees"), fields.number("lonMinDegrees"),
-                        fields.number("lonMaxDegrees")},
-                       fields.optionalNumber("tdoaStepDegrees").value_or(kStandardFixGrid.tdoaStep),
-                       fields.optionalNumber("fdoaStepDegrees").value_or(kStandardFixGrid.fdoaStep)};
-    const SearchArea &a = g.area;
     const std::size_t errorsBefore = fields.errorCount();
-    auto name = [&](std::string_view key) { return quoted(fields.fieldName(key)); };
-    requireRange(fields, "latMinDegrees", a.latMin, -90, 90);
-    requireRange(fields, "latMaxDegrees", a.latMax, -90, 90);
-    if (a.latMin > a.latMax) fields.error("field " + name("latMinDegrees") + " must not exceed " + name("latMaxDegrees"));
-    if (a.lonMin >= a.lonMax) fields.error("field " + name("lonMinDegrees") + " must be less than " + name("lonMaxDegrees"));
-    if (a.lonMax - a.lonMin > 360)
-        fields.error("field " + name("lonMaxDegrees") + " must not exceed " + name("lonMinDegrees") + " + 360");
+    const FixGrid g = {readArea(fields), fields.optionalNumber("tdoaStepDegrees").value_or(kStandardFixGrid.tdoaStep),
+                       fields.optionalNumber("fdoaStepDegrees").value_or(kStandardFixGrid.fdoaStep)};
     for (const auto &[key, step] : {std::pair{"tdoaStepDegrees", g.tdoaStep}, std::pair{"fdoaStepDegrees", g.fdoaStep}})
-        if (!(step > 0)) fields.error("field " + name(key) + " must be positive");
-    // What is left for the library to refuse is a grid too fine to trace.
-    if (fields.errorCount() == errorsBefore && !tracableGrid(g))
-        fields.error("field " + quoted(fields.path()) +
-                     " is too fine to trace: a line would have more than 1e8 cells, or a step would not move "
-                     "the largest coordinate");
+        if (!(step > 0)) fields.error("field " + quoted(fields.fieldName(key)) + " must be positive");
+    requireTracable(fields, g, errorsBefore);
     fields.rejectUnknown();
     return g;
 }
@@ -130,6 +170,10 @@ FixGrid readGrid(ObjectFields fields) {
 Json toJson(const FixGrid &g) {
     return {{"latMinDegrees", g.area.latMin}, {"latMaxDegrees", g.area.latMax}, {"lonMinDegrees", g.area.lonMin},
             {"lonMaxDegrees", g.area.lonMax}, {"tdoaStepDegrees", g.tdoaStep}, {"fdoaStepDegrees", g.fdoaStep}};
+}
+
+Json toJson(const ScenarioId &id) {
+    return std::visit([](const auto &value) { return Json(value); }, id);
 }
 
 Json toJson(const GeoPoint &p) {
@@ -143,6 +187,7 @@ std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
     ObjectFields fields(document, path, problems);
     Scenario s;
     fields.has("$schema");  // lets editors find the schema
+    s.id = readId(fields);
     s.description = fields.optionalText("description").value_or("");
     if (auto f = fields.object("sat1", true)) s.sat1 = readSatellite(*f);
     if (auto f = fields.object("sat2", true)) s.sat2 = readSatellite(*f);
@@ -163,6 +208,7 @@ std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
 
 Json toJson(const Scenario &s) {
     Json j = Json::object();
+    if (s.id) j["id"] = toJson(*s.id);
     if (!s.description.empty()) j["description"] = s.description;
     j["sat1"] = toJson(s.sat1);
     j["sat2"] = toJson(s.sat2);
@@ -187,7 +233,8 @@ Json toJson(const Scenario &s) {
     if (const auto &g = s.grid) j["grid"] = toJson(*g);
     if (const auto &d = s.standardDeviations) {
         Json &out = j["standardDeviations"];
-        out = {{"dtoSeconds", d->measurements.dtoSeconds}, {"dfoHertz", d->measurements.dfoHertz}};
+        out = {{"timeDifferenceSeconds", d->measurements.timeDifferenceSeconds},
+               {"frequencyDifferenceHertz", d->measurements.frequencyDifferenceHertz}};
         if (d->satPositionMeters > 0) out["satPositionMeters"] = d->satPositionMeters;
         if (d->satVelocityMetersPerSecond > 0) out["satVelocityMetersPerSecond"] = d->satVelocityMetersPerSecond;
     }

@@ -13,12 +13,21 @@ namespace twostar::cli {
 // Carriers below this are plainly not in hertz, which the fix needs.
 inline constexpr double kLowestPlausibleCarrierHertz = 1e6;
 
+// The longitudes a site may be written with: west as negative or as past 180.
+inline constexpr double kLowestLongitudeDegrees = -180, kHighestLongitudeDegrees = 360;
+
 enum class MeasurementsAre { required, optional };
 
 // The scenario in document, or nothing when problems.errors got a message.
 // path names the document in messages when it is part of a larger one.
 std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need, Problems &problems,
                                      const std::string &path = "");
+
+// A scenario's id: a string or an integer; nothing for any other value.
+std::optional<ScenarioId> scenarioIdOf(const Json &id);
+
+// The shortest text that reads back as the value: "90", "14250.5", "inf".
+std::string shortestText(double value);
 
 // A point's fields: lonDegrees, latDegrees, heightMeters.
 GeoPoint readSite(ObjectFields fields);
@@ -29,5 +38,6 @@ FixGrid readGrid(ObjectFields fields);
 Json toJson(const Scenario &scenario);
 Json toJson(const GeoPoint &point);
 Json toJson(const FixGrid &grid);
+Json toJson(const ScenarioId &id);
 
 }  // namespace twostar::cli

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <random>
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
@@ -10,25 +9,15 @@
 
 namespace twostar::cli {
 
-namespace {
-
 // Box-Muller on the 64-bit Mersenne Twister, whose sequence the standard
 // fixes; std::normal_distribution differs between standard libraries.
-class Gaussian {
-public:
-    explicit Gaussian(std::uint64_t seed) : engine_(seed) {}
-    double next() {
-        const double u1 = 1 - uniform();  // (0, 1]: keeps the logarithm finite
-        const double u2 = uniform();
-        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
-    }
+double Simulator::Gaussian::next() {
+    const double u1 = 1 - uniform();  // (0, 1]: keeps the logarithm finite
+    const double u2 = uniform();
+    return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
+}
 
-private:
-    double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }  // [0, 1)
-    std::mt19937_64 engine_;
-};
-
-}  // namespace
+double Simulator::Gaussian::uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }  // [0, 1)
 
 Measurements predictMeasurements(const Scenario &g, const GeoPoint &emitter, double timeBiasSeconds,
                                  double frequencyBiasHertz) {
@@ -41,26 +30,36 @@ Measurements predictMeasurements(const Scenario &g, const GeoPoint &emitter, dou
             dopplerDifference(ref, geometry, c.fUpRefHertz, c.fDownRefHertz) + frequencyBiasHertz};
 }
 
-std::vector<Scenario> simulate(const Scenario &geometry, const SimulationSettings &settings, int count) {
-    const Measurements exact =
+Simulator::Simulator(const Scenario &geometry, const SimulationSettings &settings)
+    : scenario_(geometry), noise_(settings.noise),
+      noisy_(noise_.timeDifferenceSeconds > 0 || noise_.frequencyDifferenceHertz > 0), gaussian_(settings.seed) {
+    scenario_.emitter = settings.emitter;
+    scenario_.measurements =
         predictMeasurements(geometry, settings.emitter, settings.timeBiasSeconds, settings.frequencyBiasHertz);
-    const bool noisy = settings.noise.dtoSeconds > 0 || settings.noise.dfoHertz > 0;
-    // The satellites' uncertainty stays the geometry's; the measurements' is the noise's.
-    StandardDeviations deviations = geometry.standardDeviations.value_or(StandardDeviations{});
-    deviations.measurements = settings.noise;
-    Gaussian gaussian(settings.seed);
-    std::vector<Scenario> scenarios;
-    for (int i = 0; i < count; ++i) {
-        Scenario s = geometry;
-        s.emitter = settings.emitter;
-        s.measurements = exact;
-        if (noisy) {
-            s.measurements->dtoTargetSeconds += settings.noise.dtoSeconds * gaussian.next();
-            s.measurements->dfoTargetHertz += settings.noise.dfoHertz * gaussian.next();
-            s.standardDeviations = deviations;
-        }
-        scenarios.push_back(std::move(s));
+    if (noisy_) {
+        // The satellites' uncertainty stays the geometry's; the measurements' is the noise's.
+        StandardDeviations deviations = geometry.standardDeviations.value_or(StandardDeviations{});
+        deviations.measurements = noise_;
+        scenario_.standardDeviations = deviations;
     }
+}
+
+Scenario Simulator::next() {
+    Scenario s = scenario_;
+    if (!noisy_) return s;
+    Measurements &m = *s.measurements;
+    const double dt = noise_.timeDifferenceSeconds, df = noise_.frequencyDifferenceHertz;
+    m.dtoTargetSeconds += dt * gaussian_.next();
+    m.dfoTargetHertz += df * gaussian_.next();
+    m.dtoRefSeconds += dt * gaussian_.next();
+    m.dfoRefHertz += df * gaussian_.next();
+    return s;
+}
+
+std::vector<Scenario> simulate(const Scenario &geometry, const SimulationSettings &settings, int count) {
+    Simulator simulator(geometry, settings);
+    std::vector<Scenario> scenarios;
+    for (int i = 0; i < count; ++i) scenarios.push_back(simulator.next());
     return scenarios;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "scenario.h"
@@ -12,7 +13,7 @@ struct SimulationSettings {
     GeoPoint emitter{};
     double timeBiasSeconds = 0;     // added to both time differences
     double frequencyBiasHertz = 0;  // added to both frequency differences
-    MeasurementDeviations noise;    // Gaussian, added to the target's measurements
+    MeasurementDeviations noise;    // Gaussian, drawn for each measured difference, target's and reference's
     std::uint64_t seed = 1;
 };
 
@@ -20,8 +21,32 @@ struct SimulationSettings {
 Measurements predictMeasurements(const Scenario &geometry, const GeoPoint &emitter, double timeBiasSeconds,
                                  double frequencyBiasHertz);
 
-// count scenarios of geometry with measurements of settings.emitter, each
-// with its own noise draw from one seeded sequence (the same on every platform).
+// Scenarios of geometry with measurements of settings.emitter, one after
+// another, each with its own noise draw from one seeded sequence (the same
+// on every platform).
+class Simulator {
+public:
+    Simulator(const Scenario &geometry, const SimulationSettings &settings);
+    Scenario next();
+
+private:
+    class Gaussian {
+    public:
+        explicit Gaussian(std::uint64_t seed) : engine_(seed) {}
+        double next();
+
+    private:
+        double uniform();
+        std::mt19937_64 engine_;
+    };
+
+    Scenario scenario_;  // with the noise-free measurements
+    MeasurementDeviations noise_;
+    bool noisy_;
+    Gaussian gaussian_;
+};
+
+// The first count scenarios of a Simulator.
 std::vector<Scenario> simulate(const Scenario &geometry, const SimulationSettings &settings, int count);
 
 }  // namespace twostar::cli

@@ -1,6 +1,7 @@
 #include "solve.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "geodesy/constants.h"
@@ -25,12 +26,24 @@ std::vector<LineRow> takeRows(double *array, int count) {
     return copy;
 }
 
-// The errors of each single measurement, as the library takes them. The
-// scenario's are of the target's measurements relative to the reference's:
-// the difference of two independent errors, so root two times either.
 ErrorSigmas errorSigmasOf(const StandardDeviations &d) {
-    return {d.measurements.dtoSeconds / std::numbers::sqrt2, d.measurements.dfoHertz / std::numbers::sqrt2,
-            d.satPositionMeters, d.satVelocityMetersPerSecond};
+    return {d.measurements.timeDifferenceSeconds, d.measurements.frequencyDifferenceHertz, d.satPositionMeters,
+            d.satVelocityMetersPerSecond};
+}
+
+bool samePoint(const GeoPoint &a, const GeoPoint &b) {
+    const double lonApart = std::remainder(a.lon - b.lon, 360.0);
+    return std::fabs(a.lat - b.lat) <= kSamePointDegrees && std::fabs(lonApart) <= kSamePointDegrees;
+}
+
+// Both refinements can settle on one crossing: then there is no second
+// solution. This goes once the library reports it itself.
+void reportSameAsPrimary(FixReport &report) {
+    if (!hasPoint(report.primary) || !hasPoint(report.secondary) ||
+        !samePoint(report.primary.point, report.secondary.point))
+        return;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    report.secondary = {{kNoSolution, kNoSolution, kNoSolution}, inf, inf, 0, kFixSameAsPrimary};
 }
 
 }  // namespace
@@ -46,9 +59,10 @@ Measurement measurementOf(const Scenario &s) {
 
 Fix computeFix(const Scenario &s) {
     const Measurement measurement = measurementOf(s);
-    const FixGrid grid = fixGridOf(s);
     Fix fix;
-    TwoStar_FIX(&measurement, &grid, &fix.report);
+    fix.searched = fixGridOf(s);
+    TwoStar_FIX(&measurement, &fix.searched.grid, &fix.report);
+    reportSameAsPrimary(fix.report);
     fix.primary = solutionOrNone(fix.report.primary.point);
     fix.secondary = solutionOrNone(fix.report.secondary.point);
     if (s.standardDeviations) {
@@ -56,6 +70,10 @@ Fix computeFix(const Scenario &s) {
         if (fix.secondary) fix.secondaryQuality = assessSolution(s, *fix.secondary);
     }
     return fix;
+}
+
+MeasurementDeviations differenceDeviations(const MeasurementDeviations &each) {
+    return {each.timeDifferenceSeconds * std::numbers::sqrt2, each.frequencyDifferenceHertz * std::numbers::sqrt2};
 }
 
 FixQuality assessSolution(const Scenario &s, const GeoPoint &point) {

@@ -13,10 +13,23 @@ namespace twostar::cli {
 inline constexpr double kTdoaRowStepDegrees = 0.1;
 inline constexpr double kFdoaRowStepDegrees = 0.3;
 
+// The status of a secondary solution that is the primary again (within
+// kSamePointDegrees): no second solution. The library's statuses are
+// TWOSTAR_FIX_*; this one is the tool's until the library reports it.
+inline constexpr int kFixSameAsPrimary = 100;
+inline constexpr double kSamePointDegrees = 1e-11;
+
+// Whether a solution's status comes with a point.
+inline bool hasPoint(const FixSolution &solution) {
+    return solution.status == TWOSTAR_FIX_FOUND || solution.status == TWOSTAR_FIX_NOT_CONVERGED ||
+           solution.status == TWOSTAR_FIX_NOT_VISIBLE;
+}
+
 struct Fix {
     std::optional<GeoPoint> primary, secondary;  // empty: no solution
     // Each solution's status, final residuals and passes, as TwoStar_FIX reports them.
     FixReport report{};
+    SearchedGrid searched{};  // where the lines were traced
     // With the scenario's standard deviations: the quality of each solution there is.
     std::optional<FixQuality> primaryQuality = std::nullopt, secondaryQuality = std::nullopt;
 };
@@ -25,8 +38,8 @@ struct Lines {
     std::vector<LineRow> tdoa, fdoa;
 };
 
-// Both need scenario.measurements. The fix is TwoStar_FIX over the
-// scenario's grid, else the standard grid (whose points are those of
+// Both need scenario.measurements. The fix is TwoStar_FIX over
+// fixGridOf(scenario) (the standard grid's points are those of
 // TwoStar_DTFO_DW); with standardDeviations it carries the quality of its
 // solutions.
 Fix computeFix(const Scenario &scenario);
@@ -39,8 +52,9 @@ Lines traceShiftedLines(const Scenario &scenario, const SearchArea &area, double
 // The scenario as the library's record of one measurement; needs scenario.measurements.
 Measurement measurementOf(const Scenario &scenario);
 
-// The grid the fix of the scenario traces its lines in.
-inline FixGrid fixGridOf(const Scenario &scenario) { return scenario.grid.value_or(kStandardFixGrid); }
+// The deviations of target minus reference, for the lines one deviation
+// either side: root two times each measured difference's.
+MeasurementDeviations differenceDeviations(const MeasurementDeviations &each);
 
 // TwoStar_ERR at a solution; needs scenario.measurements and standardDeviations.
 FixQuality assessSolution(const Scenario &scenario, const GeoPoint &point);

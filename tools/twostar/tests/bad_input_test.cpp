@@ -1,5 +1,8 @@
 // Every kind of bad input: its message names the file, the line and the
 // field, the exit code says which kind of failure, and no output is left.
+#include <algorithm>
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -38,9 +41,27 @@ struct BadCase {
     std::vector<std::pair<std::string, std::string>> files;  // created before the run
     std::vector<std::string> args;
     int exitCode;
-    const char *message;  // a line of standard error
-    std::string input = "";
+    std::string message;  // a line of standard error, or lines
+    std::optional<std::string> input = "";  // nothing: standard input closed
 };
+
+// A scenario laid out over many lines in which text is put before the first
+// occurrence of at; message with the line number of what was put.
+BadCase withTextBefore(const char *name, const std::string &at, const std::string &text, const std::string &message) {
+    std::string scenario = scenarioWith([](json &) {});
+    const std::size_t where = scenario.find(at);
+    scenario.insert(where, text);
+    const auto line = 1 + std::count(scenario.begin(), scenario.begin() + static_cast<long>(where), '\n');
+    return {name, {{"scenario.json", scenario}}, {"fix", "scenario.json"}, kBadInput,
+            "scenario.json:" + std::to_string(line) + ": " + message};
+}
+
+// A geometry for simulate, and the arguments that follow its name.
+BadCase simulateWith(const char *name, std::vector<std::string> options, const std::string &message) {
+    options.insert(options.begin(), {"simulate", "geometry.json", "-o", "out.json"});
+    return {name, {{"geometry.json", scenarioWith([](json &s) { s.erase("measurements"); })}}, options, kBadInput,
+            message};
+}
 
 void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 
@@ -65,7 +86,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
         BadCase{"NotJson", {{"scenario.json", "{\"sat1\": "}, {"out.json", kPrevious}},
-                {"fix", "scenario.json", "-o", "out.json"}, kBadInput, "scenario.json: not valid JSON: "},
+                {"fix", "scenario.json", "-o", "out.json"}, kBadInput, "scenario.json:1: not valid JSON: "},
+        withTextBefore("KeyGivenTwice", "\"lonDegrees\": 11.61", "\"latDegrees\": 49.0,\n    ",
+                       "field \"station1.latDegrees\" is given twice"),
+        withTextBefore("NumberBeyondADouble", "\"heightMeters\": 560", "\"heightMeters\": 1e400,\n    ",
+                       "field \"station1.heightMeters\" is 1e400, beyond the range of numbers (about ±1.8e308)"),
+        BadCase{"ArrayOfScenarios", {{"scenario.json", "[" + scenarioWith([](json &) {}) + "]"}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: the scenario must be a JSON object, not an array; for many scenarios write JSON Lines, "
+                "one scenario object per line"},
+        BadCase{"CarriersInMegahertz",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      for (auto &[key, value] : s["carriers"].items()) value = value.get<double>() / 1e6;
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"carriers.fUpTargetHertz\" is 14250.5, below 1 MHz: carriers must be in hertz\n"
+                "scenario.json: field \"carriers.fDownTargetHertz\" is 11450.5, below 1 MHz: carriers must be in hertz\n"
+                "scenario.json: field \"carriers.fUpRefHertz\" is 14198, below 1 MHz: carriers must be in hertz\n"
+                "scenario.json: field \"carriers.fDownRefHertz\" is 11398, below 1 MHz: carriers must be in hertz\n"},
+        BadCase{"DeviationUnderBothNames",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["standardDeviations"] = {{"dtoSeconds", 5e-8}, {"timeDifferenceSeconds", 3e-8},
+                                                 {"frequencyDifferenceHertz", 0.02}};
+                  })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: fields \"standardDeviations.dtoSeconds\" and \"standardDeviations.timeDifferenceSeconds\" "
+                "give one deviation twice; keep \"timeDifferenceSeconds\""},
+        BadCase{"IdNeitherTextNorInteger", {{"scenario.json", scenarioWith([](json &s) { s["id"] = 1.5; })}},
+                {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"id\" must be a string or an integer"},
+        BadCase{"SearchAreaPastAPole",
+                {{"scenario.json", scenarioWith([](json &s) { s["searchArea"]["latMaxDegrees"] = 95; })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"searchArea.latMaxDegrees\" must be between -90 and 90"},
+        BadCase{"SearchAreaWiderThanATurn",
+                {{"scenario.json", scenarioWith([](json &s) {
+                      s["searchArea"]["lonMinDegrees"] = -100;
+                      s["searchArea"]["lonMaxDegrees"] = 300;
+                  })}},
+                {"plot", "scenario.json", "-o", "map.png"}, kBadInput,
+                "scenario.json: field \"searchArea.lonMaxDegrees\" must not exceed \"searchArea.lonMinDegrees\" + 360"},
         BadCase{"ShortArray",
                 {{"scenario.json", scenarioWith([](json &s) { s["sat1"]["positionMeters"] = {1, 2}; })}},
                 {"fix", "scenario.json"}, kBadInput,
@@ -96,20 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario.json: field \"searchArea.lonMinDegrees\" must be less than \"searchArea.lonMaxDegrees\""},
         BadCase{"NegativeSatelliteDeviation",
                 {{"scenario.json", scenarioWith([](json &s) {
-                      s["standardDeviations"] = {{"dtoSeconds", 5e-8}, {"dfoHertz", 0.02}, {"satPositionMeters", -1}};
+                      s["standardDeviations"] = {{"timeDifferenceSeconds", 5e-8}, {"frequencyDifferenceHertz", 0.02},
+                                                 {"satPositionMeters", -1}};
                   })}},
                 {"fix", "scenario.json"}, kBadInput,
                 "scenario.json: field \"standardDeviations.satPositionMeters\" must not be negative"},
         BadCase{"NoMeasurements", {{"scenario.json", scenarioWith([](json &s) { s.erase("measurements"); })}},
                 {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"measurements\" is missing"},
-        BadCase{"BadFieldOnThirdLine",
-                {{"batch.jsonl", threeLinesWithThird([](json &s) { s["carriers"]["fUpTargetHertz"] = -14e9; })},
-                 {"out.jsonl", kPrevious}},
-                {"fix", "batch.jsonl", "-o", "out.jsonl"}, kBadInput,
-                "batch.jsonl:3: field \"carriers.fUpTargetHertz\" must be positive"},
-        BadCase{"NotJsonOnSecondLine",
-                {{"batch.jsonl", "{\"description\": \"one\"}\n{oops\n{}\n"}},
-                {"fix", "batch.jsonl"}, kBadInput, "batch.jsonl:2: not valid JSON: "},
         BadCase{"BadStandardInput", {}, {"fix", "-"}, kBadInput, "stdin: field \"sat1\" must be an object",
                 scenarioWith([](json &s) { s["sat1"] = 5; })},
         BadCase{"LinesOnJsonLines", {{"batch.jsonl", threeLinesWithThird([](json &) {})}},
@@ -119,6 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"geometry.json", scenarioWith([](json &s) { s.erase("emitter"); })}},
                 {"simulate", "geometry.json", "-o", "out.json"}, kBadInput,
                 "geometry.json: field \"emitter\" is missing (or give --emitter LON,LAT,HEIGHT)"},
+        simulateWith("EmitterNotANumber", {"--emitter", "nan,nan,nan"},
+                     "--emitter's longitude must be between -180 and 360, not nan"),
+        simulateWith("EmitterPastAPole", {"--emitter", "10,95,0"}, "--emitter's latitude must be between -90 and 90, not 95"),
+        simulateWith("BiasBeyondADouble", {"--time-bias-seconds", "1e400"},
+                     "--time-bias-seconds must be a finite number, not inf"),
+        simulateWith("SigmaNotANumber", {"--dto-sigma-seconds", "nan"},
+                     "--dto-sigma-seconds must be a finite number, at least 0, not nan"),
+        simulateWith("SigmaNegative", {"--dfo-sigma-hertz", "-1"},
+                     "--dfo-sigma-hertz must be a finite number, at least 0, not -1\n"),
         BadCase{"MapOfUnknownFormat", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"plot", "scenario.json", "-o", "map.gif"}, kBadInput,
                 "map.gif: the map's file name must end in .png, .svg or .pdf"},
@@ -132,7 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
                 {"lines", "scenario.json", "-o", "lines.txt"}, kBadInput,
                 "lines: give --format geojson, kml or csv: the extension of lines.txt names none of them "
                 "(.geojson or .json, .kml, .csv)"},
-        BadCase{"UnknownOption", {}, {"fix", "x.json", "--frobnicate"}, kBadInput, "--frobnicate"},
+        BadCase{"UnknownOption", {}, {"fix", "x.json", "--frobnicate"}, kBadInput,
+                "twostar fix: unknown option \"--frobnicate\" (twostar fix --help lists what it takes)"},
+        BadCase{"UnexpectedArgument", {}, {"fix", "a.json", "b.json"}, kBadInput,
+                "twostar fix: unexpected argument \"b.json\""},
+        BadCase{"UnknownSubcommand", {}, {"frob", "x.json"}, kBadInput,
+                "twostar: unknown subcommand \"frob\"; the subcommands are demo, simulate, fix, lines, plot"},
+        BadCase{"ConfidenceNotAProbability", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"fix", "scenario.json", "--confidence", "1"}, kBadInput,
+                "--confidence must be a probability above 0 and below 1, such as 0.95"},
+        BadCase{"NoThreads", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"fix", "scenario.json", "--threads", "0"}, kBadInput, "--threads must be at least 1"},
+        BadCase{"CsvOfMulti", {{"multi.json", multiWith([](json &) {})}},
+                {"fix", "--multi", "multi.json", "--format", "csv"}, kBadInput,
+                "--format csv writes single fixes; the combined fix of --multi is json or text"},
         BadCase{"GridTooWide",
                 {{"scenario.json", scenarioWith([](json &s) {
                       s["grid"] = {{"latMinDegrees", -10}, {"latMaxDegrees", 10}, {"lonMinDegrees", -100},
@@ -176,9 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "multi.json: field \"scenarios[1].standardDeviations\" is missing: the combined fix weights each "
                 "scenario by it"},
         BadCase{"MultiZeroDeviation",
-                {{"multi.json", multiWith([](json &m) { m["scenarios"][0]["standardDeviations"]["dfoHertz"] = 0; })}},
+                {{"multi.json", multiWith([](json &m) {
+                      m["scenarios"][0]["standardDeviations"]["frequencyDifferenceHertz"] = 0;
+                  })}},
                 {"fix", "--multi", "multi.json"}, kBadInput,
-                "multi.json: field \"scenarios[0].standardDeviations.dfoHertz\" must be positive for the combined fix"},
+                "multi.json: field \"scenarios[0].standardDeviations.frequencyDifferenceHertz\" must be positive for the "
+                "combined fix"},
         BadCase{"MultiGridOfAScenario",
                 {{"multi.json", multiWith([](json &m) {
                       m["scenarios"][2]["grid"] = {{"latMinDegrees", 0}, {"latMaxDegrees", 40}, {"lonMinDegrees", 20},
@@ -199,24 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "multi.json: field \"grid.latMinDegrees\" must not exceed \"grid.latMaxDegrees\""},
         BadCase{"DemoOutputDirIsAFile", {{"taken", kPrevious}}, {"demo", "--output-dir", "taken"}, kBadInput,
                 "--output-dir taken: is not a folder"},
-        BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure, "missing.json: cannot be read"},
+        BadCase{"NoSuchFile", {}, {"fix", "missing.json"}, kFailure,
+                "missing.json: cannot be read: No such file or directory"},
+        BadCase{"InputIsAFolder", {}, {"fix", "."}, kFailure, ".: cannot be read: Is a directory"},
+        BadCase{"StandardInputClosed", {}, {"fix", "-"}, kFailure, "stdin: cannot be read: Bad file descriptor",
+                std::nullopt},
         BadCase{"OutputFolderMissing", {{"geometry.json", scenarioWith([](json &) {})}},
                 {"simulate", "geometry.json", "-o", "no/such/folder/out.json"}, kFailure,
                 "no/such/folder/out.json: cannot be written: "}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(Warnings, FrequenciesBelowOneMegahertzNeedHertz) {
-    Scratch scratch;
-    // Carriers in megahertz: the lines still work, the fix would not.
-    writeFile(scratch / "geometry.json", scenarioWith([](json &s) {
-                  for (auto &[key, value] : s["carriers"].items()) value = value.get<double>() / 1e6;
-              }));
-    const ToolRun run = runTool(scratch.path(), {"simulate", "geometry.json", "-o", "out.json"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "geometry.json: warning: field \"carriers.fUpTargetHertz\" is 14250.5, below 1 MHz: "
-                       "frequencies must be in hertz for the fix\n");
-    EXPECT_TRUE(json::parse(readFile(scratch / "out.json")).contains("measurements"));
-}
 
 }  // namespace
 }  // namespace twostar::tool_test

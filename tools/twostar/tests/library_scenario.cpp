@@ -32,9 +32,11 @@ LibraryScenario fromJson(const nlohmann::json &j) {
     s.station2 = site(j.at("station2"));
     s.refSite = site(j.at("refSite"));
     s.area = {-60, 60, 0, 150};
+    // The fix searches the grid, else the search area with the standard steps, else the standard grid.
     if (j.contains("searchArea")) {
         const auto &a = j["searchArea"];
         s.area = {a.at("latMinDegrees"), a.at("latMaxDegrees"), a.at("lonMinDegrees"), a.at("lonMaxDegrees")};
+        s.grid = FixGrid{s.area, 0.1, 0.3};
     }
     if (j.contains("grid")) {
         const auto &g = j["grid"];
@@ -51,12 +53,14 @@ LibraryScenario fromJson(const nlohmann::json &j) {
     s.fUpRef = c.at("fUpRefHertz");
     s.fDownRef = c.at("fDownRefHertz");
     if (j.contains("standardDeviations")) {
-        // The file's measurement deviations are of target minus reference, a
+        // The deprecated names gave the deviation of target minus reference, a
         // difference of two independent errors; the library takes either one's.
         const auto &d = j["standardDeviations"];
-        s.sigmas = ErrorSigmas{d.at("dtoSeconds").get<double>() / std::sqrt(2.0),
-                               d.at("dfoHertz").get<double>() / std::sqrt(2.0), d.value("satPositionMeters", 0.0),
-                               d.value("satVelocityMetersPerSecond", 0.0)};
+        auto each = [&](const char *name, const char *deprecated) {
+            return d.contains(name) ? d[name].get<double>() : d.at(deprecated).get<double>() / std::sqrt(2.0);
+        };
+        s.sigmas = ErrorSigmas{each("timeDifferenceSeconds", "dtoSeconds"), each("frequencyDifferenceHertz", "dfoHertz"),
+                               d.value("satPositionMeters", 0.0), d.value("satVelocityMetersPerSecond", 0.0)};
     }
     return s;
 }

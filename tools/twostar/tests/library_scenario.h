@@ -16,11 +16,11 @@ namespace twostar::tool_test {
 struct LibraryScenario {
     SatState sat1, sat2;
     GeoPoint station1, station2, refSite;
-    SearchArea area;  // the file's searchArea, else the fix's own area
+    SearchArea area;  // the file's searchArea, else the standard grid's area
     double dtoTarget, dfoTarget, dtoRef, dfoRef;
     double fUpTarget, fDownTarget, fUpRef, fDownRef;
     std::optional<ErrorSigmas> sigmas;  // from the file's standardDeviations
-    std::optional<FixGrid> grid;        // the file's grid
+    std::optional<FixGrid> grid;        // where the fix searches: the file's grid, else its searchArea; none: standard
 };
 
 LibraryScenario fromJson(const nlohmann::json &scenario);

@@ -81,7 +81,7 @@ void expectCombinedFix(const json &actual, const LibraryMulti &expected) {
 json exampleFile() { return json::parse(readFile(example("multi.json"))); }
 
 // The example as it is, with a grid of its own, and with one scenario's time
-// difference pushed ten standard deviations off.
+// difference pushed ten standard deviations of target minus reference off.
 std::vector<std::pair<const char *, json>> multiCases() {
     json withGrid = exampleFile();
     withGrid["grid"] = {{"latMinDegrees", 0},   {"latMaxDegrees", 40},     {"lonMinDegrees", 20},
@@ -89,7 +89,8 @@ std::vector<std::pair<const char *, json>> multiCases() {
     json withOutlier = exampleFile();
     json &third = withOutlier["scenarios"][2];
     third["measurements"]["dtoTargetSeconds"] =
-        third["measurements"]["dtoTargetSeconds"].get<double>() + 10 * third["standardDeviations"]["dtoSeconds"].get<double>();
+        third["measurements"]["dtoTargetSeconds"].get<double>() +
+        10 * std::sqrt(2.0) * third["standardDeviations"]["timeDifferenceSeconds"].get<double>();
     return {{"example", exampleFile()}, {"own grid", withGrid}, {"outlier", withOutlier}};
 }
 
@@ -166,8 +167,8 @@ TEST(Multi, ExampleIsSimulatedFromItsGeometries) {
         const ToolRun run = runTool(
             scratch.path(),
             {"simulate", "-", "--emitter", at, "--time-bias-seconds", "1.3e-6", "--frequency-bias-hertz", "0.75",
-             "--dto-sigma-seconds", json(deviations.at("dtoSeconds")).dump(), "--dfo-sigma-hertz",
-             json(deviations.at("dfoHertz")).dump(), "--seed", std::to_string(i + 1)},
+             "--dto-sigma-seconds", json(deviations.at("timeDifferenceSeconds")).dump(), "--dfo-sigma-hertz",
+             json(deviations.at("frequencyDifferenceHertz")).dump(), "--seed", std::to_string(i + 1)},
             geometry.dump());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         json simulated = json::parse(run.out);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -51,19 +52,45 @@ std::vector<std::string> Scratch::files() const {
     return names;
 }
 
-ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args, const std::string &input,
-            const std::string &environment) {
-    const auto in = folder / ".stdin", out = folder / ".stdout", err = folder / ".stderr";
-    writeFile(in, input);
-    std::string command = "cd " + shellQuoted(folder) + " && " + environment + " " + shellQuoted(TWOSTAR_EXECUTABLE);
+namespace {
+
+std::string toolCommand(const std::vector<std::string> &args) {
+    std::string command = shellQuoted(TWOSTAR_EXECUTABLE);
     for (const std::string &a : args) command += " " + shellQuoted(a);
-    command += " < " + shellQuoted(in) + " > " + shellQuoted(out) + " 2> " + shellQuoted(err);
-    const int status = std::system(command.c_str());
+    return command;
+}
+
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                const std::optional<std::string> &input, const std::string &environment) {
+    const auto in = folder / ".stdin", out = folder / ".stdout", err = folder / ".stderr";
+    if (input) writeFile(in, *input);
+    std::string command = "cd " + shellQuoted(folder) + " && " + environment + " " + toolCommand(args);
+    command += (input ? " < " + shellQuoted(in) : std::string(" <&-")) + " > " + shellQuoted(out) + " 2> " +
+               shellQuoted(err);
     ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = exitCodeOf(std::system(command.c_str()));
     run.out = readFile(out);
     run.err = readFile(err);
     for (const auto &f : {in, out, err}) std::filesystem::remove(f);
+    return run;
+}
+
+ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                      const std::string &stdinFile) {
+    const auto out = folder / ".terminal";
+    std::string inner = toolCommand(args);
+    if (!stdinFile.empty()) inner += " < " + shellQuoted(stdinFile);
+    // -e: script exits with the command's code; -q: without its own messages.
+    const std::string command = "cd " + shellQuoted(folder) + " && script -qec " + shellQuoted(inner) +
+                                " /dev/null < /dev/null > " + shellQuoted(out);
+    ToolRun run;
+    run.exitCode = exitCodeOf(std::system(command.c_str()));
+    run.out = readFile(out);
+    std::filesystem::remove(out);
     return run;
 }
 
@@ -109,6 +136,19 @@ int waitForTool(pid_t pid) {
 
 std::filesystem::path example(const std::string &name) {
     return std::filesystem::path(TWOSTAR_EXAMPLES) / name;
+}
+
+int countOf(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace twostar::tool_test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,17 @@ private:
     std::filesystem::path path_;
 };
 
-// twostar with args, run in folder, standard input from input; environment
-// is put before the command ("NAME=value ...").
+// twostar with args, run in folder, standard input from input (nothing:
+// standard input closed); environment is put before the command
+// ("NAME=value ...").
 ToolRun runTool(const std::filesystem::path &folder, const std::vector<std::string> &args,
-            const std::string &input = "", const std::string &environment = "");
+                const std::optional<std::string> &input = "", const std::string &environment = "");
+
+// twostar with args on a terminal of its own (script(1)): out holds what the
+// terminal showed, standard output and standard error together. stdinFile,
+// when given, is redirected to standard input.
+ToolRun runOnTerminal(const std::filesystem::path &folder, const std::vector<std::string> &args,
+                      const std::string &stdinFile = "");
 
 // twostar with args started in folder, not waited for: environment holds
 // "NAME=value" entries added to the test's own, fileSizeLimit (bytes, 0 for
@@ -51,5 +59,11 @@ pid_t startTool(const std::filesystem::path &folder, const std::vector<std::stri
 int waitForTool(pid_t pid);
 
 std::filesystem::path example(const std::string &name);
+
+// How many times part occurs in text, without overlaps.
+int countOf(const std::string &text, const std::string &part);
+
+// The lines of text, without their ends.
+std::vector<std::string> linesOf(const std::string &text);
 
 }  // namespace twostar::tool_test

@@ -26,12 +26,6 @@ constexpr double kTdoaStep = 0.1, kFdoaStep = 0.3;  // degrees, the library's ro
 constexpr int kExactColour = 8;
 constexpr int kEllipseRgb[3] = {230, 115, 0};  // the outline of an error ellipse
 
-int countOf(const std::string &text, const std::string &part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 void expectPoint(const json &actual, const GeoPoint &expected) {
     ASSERT_TRUE(actual.is_object()) << actual;
     EXPECT_EQ(actual.at("lonDegrees").get<double>(), expected.lon);
@@ -136,99 +130,111 @@ TEST(Fix, JsonHoldsTheLibrarysSolutionsAndTheirQuality) {
         const ToolRun run = runTool(scratch.path(), {"fix", example(name)});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const json result = json::parse(run.out);
+        EXPECT_EQ(result.at("line"), 1) << "a single document is its input's line 1";
         const LibraryScenario s = fromFile(example(name));
-        const FixResult expected = libraryFix(s);
-        expectSolution(result.at("primary"), expected.primary);
-        expectSolution(result.at("secondary"), expected.secondary);
-        expectSolutionDetails(result.at("solutions"), libraryReport(s));
+        const FixReport expected = libraryReport(s);
+        expectSolution(result.at("primary"), expected.primary.point);
+        expectSolution(result.at("secondary"), expected.secondary.point);
+        expectSolutionDetails(result.at("solutions"), expected);
         // Noise-free simulated measurements: the primary is the emitter itself.
         EXPECT_LT(result.at("distanceFromEmitterMeters").at("primary").get<double>(), 1.0);
         if (!s.sigmas) {
             EXPECT_FALSE(result.contains("quality")) << "no standard deviations, no quality";
             continue;
         }
-        expectQuality(result.at("quality").at("primary"), libraryQuality(s, expected.primary));
-        expectQuality(result.at("quality").at("secondary"), libraryQuality(s, expected.secondary));
+        expectQuality(result.at("quality").at("primary"), libraryQuality(s, expected.primary.point));
+        expectQuality(result.at("quality").at("secondary"), libraryQuality(s, expected.secondary.point));
     }
 }
 
-TEST(Fix, TextReportShowsBothSolutions) {
+TEST(Fix, WithoutGridOrSearchAreaIsTheStandardFix) {
+    // The standard grid's points are TwoStar_DTFO_DW's, bit for bit.
     Scratch scratch;
-    const ToolRun run = runTool(scratch.path(), {"fix", example("two-solutions.json"), "--format", "text"});
+    json scenario = json::parse(readFile(example("two-solutions.json")));
+    scenario.erase("searchArea");
+    writeFile(scratch / "scenario.json", scenario.dump());
+    const ToolRun run = runTool(scratch.path(), {"fix", "scenario.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const FixResult expected = libraryFix(fromFile(example("two-solutions.json")));
-    ASSERT_NE(expected.secondary.lon, 999) << "the example must keep its second solution";
-    const std::pair<const char *, GeoPoint> lines[] = {{"primary fix    ", expected.primary},
-                                                        {"secondary fix  ", expected.secondary}};
-    const LibraryScenario s = fromFile(example("two-solutions.json"));
-    for (const auto &[label, p] : lines) {
-        char line[96];
-        std::snprintf(line, sizeof line, "\n%s%.4f°N %.4f°E, height ", label, p.lat, p.lon);
-        EXPECT_EQ(countOf(run.out, line), 1) << line << " in\n" << run.out;
-        // Each solution's next line: its ellipse, tens of kilometres long in this shallow crossing.
-        const FixQuality q = libraryQuality(s, p);
-        std::snprintf(line, sizeof line, "\n  1σ ellipse   %.2f km × %.1f m, major axis %.1f° clockwise from north; "
-                      "CEP50 %.2f km", q.semiMajor / 1000, q.semiMinor, q.orientation, q.cep50 / 1000);
-        EXPECT_EQ(countOf(run.out, line), 1) << line << " in\n" << run.out;
-    }
-
-    // Each solution's status closes its lines.
-    const FixReport report = libraryReport(s);
-    for (const FixSolution &solution : {report.primary, report.secondary}) {
-        char line[96];
-        std::snprintf(line, sizeof line, "\n  status       found after %d passes; final residuals ", solution.passes);
-        EXPECT_GE(countOf(run.out, line), 1) << line << " in\n" << run.out;
-    }
-
-    const ToolRun without = runTool(scratch.path(), {"fix", example("europe.json"), "--format", "text"});
-    ASSERT_EQ(without.exitCode, 0) << without.err;
-    EXPECT_EQ(countOf(without.out, "ellipse"), 0) << without.out;
-    EXPECT_EQ(countOf(without.out, "\nsecondary fix  none\n  status       no second crossing\n"), 1) << without.out;
+    const json result = json::parse(run.out);
+    const FixResult expected = libraryFix(fromJson(scenario));
+    ASSERT_NE(expected.secondary.lon, 999) << "the fixture must keep its second solution";
+    expectSolution(result.at("primary"), expected.primary);
+    expectSolution(result.at("secondary"), expected.secondary);
+    EXPECT_EQ(result.at("searched").at("source"), "standard");
 }
 
-TEST(Fix, GridOfTheScenarioIsFixedByTwoStarFix) {
-    // An emitter in Spain, west of the standard area's longitudes 0..150: found only through a grid.
+TEST(Fix, SearchesTheGridElseTheSearchAreaElseTheStandardGrid) {
+    // An emitter in Spain, west of the standard area's longitudes 0..150.
     Scratch scratch;
     const ToolRun simulated =
         runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--emitter", "-4.5,40.2,0", "-o", "west.json"});
     ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
-    const json west = json::parse(readFile(scratch / "west.json"));
+    json west = json::parse(readFile(scratch / "west.json"));
+    west.erase("searchArea");
     const GeoPoint emitter = {-4.5, 40.2, 0};
+    const json westOfGreenwich = {{"latMinDegrees", 30}, {"latMaxDegrees", 55}, {"lonMinDegrees", -20},
+                                  {"lonMaxDegrees", 20}};
+    const json eastOfThere = {{"latMinDegrees", 30}, {"latMaxDegrees", 55}, {"lonMinDegrees", 10},
+                              {"lonMaxDegrees", 40}};
 
     struct Case {
         const char *name;
-        json grid;  // null: none
+        json searchArea, grid;  // null: none
+        const char *source;
         bool findsTheEmitter;
     };
     const Case cases[] = {
-        {"standard grid", nullptr, false},
-        {"west of Greenwich", {{"latMinDegrees", 30}, {"latMaxDegrees", 55}, {"lonMinDegrees", -20}, {"lonMaxDegrees", 20}}, true},
-        {"written east of the antimeridian, finer steps",
+        {"neither: the standard grid", nullptr, nullptr, "standard", false},
+        {"a search area west of Greenwich", westOfGreenwich, nullptr, "searchArea", true},
+        {"a search area without the emitter", eastOfThere, nullptr, "searchArea", false},
+        {"a grid west of Greenwich", nullptr, westOfGreenwich, "grid", true},
+        {"the grid rather than the search area", eastOfThere, westOfGreenwich, "grid", true},
+        {"a grid written east of the antimeridian, finer steps", nullptr,
          {{"latMinDegrees", 35}, {"latMaxDegrees", 45}, {"lonMinDegrees", 350}, {"lonMaxDegrees", 365},
-          {"tdoaStepDegrees", 0.05}, {"fdoaStepDegrees", 0.1}}, true},
-        {"across the antimeridian, no emitter there",
-         {{"latMinDegrees", -60}, {"latMaxDegrees", 60}, {"lonMinDegrees", 170}, {"lonMaxDegrees", 200}}, false},
+          {"tdoaStepDegrees", 0.05}, {"fdoaStepDegrees", 0.1}}, "grid", true},
+        {"a grid across the antimeridian, no emitter there", nullptr,
+         {{"latMinDegrees", -60}, {"latMaxDegrees", 60}, {"lonMinDegrees", 170}, {"lonMaxDegrees", 200}}, "grid", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         json scenario = west;
+        if (!c.searchArea.is_null()) scenario["searchArea"] = c.searchArea;
         if (!c.grid.is_null()) scenario["grid"] = c.grid;
         writeFile(scratch / "scenario.json", scenario.dump());
         const ToolRun run = runTool(scratch.path(), {"fix", "scenario.json"});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const LibraryScenario library = fromJson(scenario);
+        const FixReport expected = libraryReport(library);
+        const bool found = expected.primary.status == TWOSTAR_FIX_FOUND;
+        EXPECT_EQ(run.exitCode, found ? 0 : 3) << "3: the fix ran but found no primary\n" << run.err;
         const json result = json::parse(run.out);
-        const FixReport expected = libraryReport(fromJson(scenario));
         expectSolution(result.at("primary"), expected.primary.point);
         expectSolution(result.at("secondary"), expected.secondary.point);
         expectSolutionDetails(result.at("solutions"), expected);
+        EXPECT_EQ(result.at("searched").at("source"), c.source);
         const json &distance = result.at("distanceFromEmitterMeters").at("primary");
         if (c.findsTheEmitter) {
+            ASSERT_TRUE(found);
             EXPECT_LT(distance.get<double>(), 1.0);
-            EXPECT_EQ(result.at("primary").at("lonDegrees").get<double>(), expected.primary.point.lon);
             EXPECT_NEAR(expected.primary.point.lon, emitter.lon, 1e-6) << "longitudes come out in (-180, 180]";
-        } else {
-            EXPECT_TRUE(distance.is_null() || distance.get<double>() > 1e5) << distance;
+            continue;
         }
+        EXPECT_TRUE(distance.is_null() || distance.get<double>() > 1e5) << distance;
+        if (found) continue;
+        // Without a primary, the reports name the grid searched and what to change.
+        const FixGrid standard = TWOSTAR_STANDARD_GRID, grid = library.grid.value_or(standard);
+        EXPECT_EQ(result.at("searched").at("lonMinDegrees").get<double>(), grid.area.lonMin);
+        EXPECT_EQ(result.at("searched").at("tdoaStepDegrees").get<double>(), grid.tdoaStep);
+        EXPECT_NE(result.at("advice").get<std::string>().find("\"searchArea\" or \"grid\" that holds the emitter"),
+                  std::string::npos);
+        const ToolRun text = runTool(scratch.path(), {"fix", "scenario.json", "--format", "text"});
+        EXPECT_EQ(text.exitCode, 3);
+        char searched[160];
+        std::snprintf(searched, sizeof searched, "\nsearched       latitudes %g..%g, longitudes %g..%g, steps %g° and %g°",
+                      grid.area.latMin, grid.area.latMax, grid.area.lonMin, grid.area.lonMax, grid.tdoaStep,
+                      grid.fdoaStep);
+        EXPECT_EQ(countOf(text.out, searched), 1) << searched << " in\n" << text.out;
+        EXPECT_EQ(countOf(text.out, "\nnext           give the scenario a \"searchArea\" or \"grid\" that holds the "
+                                    "emitter\n"), 1) << text.out;
     }
 }
 
@@ -290,34 +296,6 @@ TEST(Quality, NoisyFixesScatterAsTheReportedEllipseSays) {
     EXPECT_NEAR(bearing, predicted.at("majorAxisBearingDegrees").get<double>(), 3);
 }
 
-// --- batch -----------------------------------------------------------------
-
-TEST(Batch, ResultsMatchOneByOneRunsInInputOrder) {
-    Scratch scratch;
-    const ToolRun batch = runTool(scratch.path(), {"fix", example("batch.jsonl")});
-    ASSERT_EQ(batch.exitCode, 0) << batch.err;
-    EXPECT_EQ(batch.err, "") << "no progress bar when standard error is not a terminal";
-
-    std::istringstream scenarios(readFile(example("batch.jsonl"))), results(batch.out);
-    std::string scenario, result;
-    std::vector<std::string> distinct;
-    int count = 0;
-    while (std::getline(scenarios, scenario)) {
-        ASSERT_TRUE(std::getline(results, result)) << "one result per scenario";
-        const ToolRun single = runTool(scratch.path(), {"fix", "-"}, scenario);
-        ASSERT_EQ(single.exitCode, 0) << single.err;
-        EXPECT_EQ(json::parse(result), json::parse(single.out)) << "scenario " << count + 1;
-        EXPECT_EQ(json::parse(result).at("quality").at("primary").at("status"), "ok") << "scenario " << count + 1;
-        distinct.push_back(result);
-        ++count;
-    }
-    EXPECT_FALSE(std::getline(results, result)) << "no result without a scenario";
-    EXPECT_EQ(count, 8);
-    std::sort(distinct.begin(), distinct.end());
-    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end())
-        << "noisy scenarios give different fixes, so the order is checked";
-}
-
 // --- lines -----------------------------------------------------------------
 
 struct LineFormat {
@@ -341,13 +319,13 @@ TEST_P(Lines, BranchesHoldTheLibrarysRows) {
     expectBranchesOfRows(file.lines.at("time-difference line"), libraryTdoaRows(s), kTdoaStep);
     expectBranchesOfRows(file.lines.at("frequency-difference line"), libraryFdoaRows(s), kFdoaStep);
     if (!f.hasPlaces) return;
-    const FixResult fix = libraryFix(s);
+    const GeoPoint primary = libraryReport(s).primary.point;
     const json emitter = json::parse(readFile(example("europe.json"))).at("emitter");
     const std::map<std::string, LonLat> expected = {{"station 1", {s.station1.lon, s.station1.lat}},
                                                     {"station 2", {s.station2.lon, s.station2.lat}},
                                                     {"reference", {s.refSite.lon, s.refSite.lat}},
                                                     {"true emitter", {emitter.at("lonDegrees"), emitter.at("latDegrees")}},
-                                                    {"primary fix", {fix.primary.lon, fix.primary.lat}}};
+                                                    {"primary fix", {primary.lon, primary.lat}}};
     expectSamePlaces(file.places, expected);
 }
 
@@ -576,6 +554,7 @@ TEST(Plot, AcrossTheAntimeridianTheFixIsDrawnOnItsLines) {
 // --- demo ------------------------------------------------------------------
 
 TEST(Demo, ReportsTheFixAndWritesItsFiles) {
+    // Its report is compared whole with a transcript (golden_test.cpp).
     Scratch scratch;
     const ToolRun run = runTool(scratch.path(), {"demo"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -588,12 +567,14 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
 
     // The reported fix is the library's fix of the scenario the demo wrote.
     const LibraryScenario s = fromFile(scratch / "demo.json");
-    const FixResult fix = libraryFix(s);
+    const ToolRun fix = runTool(scratch.path(), {"fix", "demo.json"});
+    ASSERT_EQ(fix.exitCode, 0) << fix.err;
+    const FixReport expected = libraryReport(s);
+    expectSolution(json::parse(fix.out).at("primary"), expected.primary.point);
     char latLon[64];
-    std::snprintf(latLon, sizeof latLon, "primary fix    %.4f°N %.4f°E", fix.primary.lat, fix.primary.lon);
+    std::snprintf(latLon, sizeof latLon, "primary fix    %.4f°N %.4f°E", expected.primary.point.lat,
+                  expected.primary.point.lon);
     EXPECT_NE(run.out.find(latLon), std::string::npos) << latLon << " in\n" << run.out;
-    EXPECT_NE(run.out.find("secondary fix  "), std::string::npos);
-    EXPECT_NE(run.out.find("from the true emitter"), std::string::npos);
 
     const std::string rows = std::to_string(libraryTdoaRows(s).size()) + " rows of the time-difference line, " +
                              std::to_string(libraryFdoaRows(s).size()) + " of the frequency-difference line";
@@ -603,14 +584,8 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     const LineFile kml = parseKml(readFile(scratch / "demo.kml"));
     EXPECT_EQ(kml.lines, geojson.lines);
 
-    // The primary's ellipse, a few kilometres long: in the report, and in an
-    // enlarged view on the map, where the whole map would show a dot.
-    const FixQuality q = libraryQuality(s, fix.primary);
-    char ellipse[160];
-    std::snprintf(ellipse, sizeof ellipse,
-                  "\n  1σ ellipse   %.1f m × %.1f m, major axis %.1f° clockwise from north; CEP50 %.1f m",
-                  q.semiMajor, q.semiMinor, q.orientation, q.cep50);
-    EXPECT_NE(run.out.find(ellipse), std::string::npos) << ellipse << " in\n" << run.out;
+    // The primary's ellipse, a few kilometres long, in an enlarged view on
+    // the map, where the whole map would show a dot.
     cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "demo.png").c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
     const int ellipsePixels = pixelsNear(png, kEllipseRgb[0], kEllipseRgb[1], kEllipseRgb[2]);
@@ -628,7 +603,9 @@ TEST(Simulate, ReproducesTheExampleScenario) {
     EXPECT_EQ(json::parse(run.out), json::parse(readFile(example("europe.json"))));
 }
 
-TEST(Simulate, NoiseIsSeededAndMovesOnlyTheTarget) {
+TEST(Simulate, NoiseIsSeededAndMovesEveryMeasurement) {
+    // Each measured difference, the target's and the reference's, carries
+    // noise of the deviation the file then gives for each.
     Scratch scratch;
     auto simulate = [&](const char *seed) {
         const ToolRun run = runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--count", "3", "--seed",
@@ -645,11 +622,10 @@ TEST(Simulate, NoiseIsSeededAndMovesOnlyTheTarget) {
     EXPECT_NE(first, other);
     for (std::size_t i = 1; i < first.size(); ++i) {
         const json &a = first[0].at("measurements"), &b = first[i].at("measurements");
-        EXPECT_NE(a.at("dtoTargetSeconds"), b.at("dtoTargetSeconds"));
-        EXPECT_NE(a.at("dfoTargetHertz"), b.at("dfoTargetHertz"));
-        EXPECT_EQ(a.at("dtoRefSeconds"), b.at("dtoRefSeconds"));
-        EXPECT_EQ(a.at("dfoRefHertz"), b.at("dfoRefHertz"));
-        EXPECT_EQ(first[i].at("standardDeviations"), (json{{"dtoSeconds", 1e-7}, {"dfoHertz", 0.05}}));
+        for (const char *name : {"dtoTargetSeconds", "dfoTargetHertz", "dtoRefSeconds", "dfoRefHertz"})
+            EXPECT_NE(a.at(name), b.at(name)) << name;
+        EXPECT_EQ(first[i].at("standardDeviations"),
+                  (json{{"timeDifferenceSeconds", 1e-7}, {"frequencyDifferenceHertz", 0.05}}));
     }
 }
 
@@ -659,8 +635,8 @@ TEST(Simulate, NoiseKeepsTheSatellitesDeviations) {
                                                  "1e-7", "--dfo-sigma-hertz", "0.05"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     json expected = json::parse(readFile(example("two-solutions.json"))).at("standardDeviations");
-    expected["dtoSeconds"] = 1e-7;
-    expected["dfoHertz"] = 0.05;
+    expected["timeDifferenceSeconds"] = 1e-7;
+    expected["frequencyDifferenceHertz"] = 0.05;
     EXPECT_EQ(json::parse(run.out).at("standardDeviations"), expected);
 }
 

@@ -1,0 +1,36 @@
+// The output of twostar fix for one record, fixed or not, in each format.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "fix_report.h"
+#include "scenario.h"
+#include "solve.h"
+
+namespace twostar::cli {
+
+enum class FixFormat { json, text, csv };
+
+struct FixSettings {
+    FixFormat format = FixFormat::json;
+    ReportSettings report;
+};
+
+// Where a record stands: its line, and its place in messages ("batch.jsonl:3").
+struct RecordPlace {
+    int line = 1;
+    std::string where;
+    bool jsonLines = false;  // one of many: JSON on one line, text under a heading
+};
+
+// What comes before the first record: CSV's header.
+std::string outputStart(FixFormat format);
+
+std::string fixOutput(const Fix &fix, const Scenario &scenario, const RecordPlace &place, const FixSettings &settings);
+
+// A record that could not be fixed, and why.
+std::string errorOutput(const RecordPlace &place, const std::optional<ScenarioId> &id, const std::string &message,
+                        FixFormat format);
+
+}  // namespace twostar::cli
