@@ -218,6 +218,8 @@ void writeCheckSeeds(const std::filesystem::path &check) {
         {"same-satellite", [](Records &r) { r.sat2 = r.sat1; }},
         {"not-a-number", [](Records &r) { r.refSite.lat = std::numeric_limits<double>::quiet_NaN(); }},
         {"sigma-seconds", [](Records &r) { r.sigmas.timeDifference = 100; }},
+        // Once took the Doppler span to infinity and its width to NaN.
+        {"overflowing-carrier", [](Records &r) { r.fUpRef = std::numeric_limits<double>::max(); }},
     };
     for (const Mistake &m : mistakes) {
         Records r = good;

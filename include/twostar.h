@@ -558,8 +558,10 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int
 #define TWOSTAR_CHECK_SAT2_BELOW_HORIZON_OF_REF_SITE 32
 #define TWOSTAR_CHECK_SAT1_BELOW_HORIZON_OF_EMITTER 33
 #define TWOSTAR_CHECK_SAT2_BELOW_HORIZON_OF_EMITTER 34
-/* A carrier below 1e6 Hz [Hz]: hertz expected. fitsAs 3, 6 or 9 when the
- * carrier in kilo-, mega- or gigahertz lies within 1e8 .. 1e11 Hz. */
+/* A carrier outside 1e6 .. 1e12 Hz [Hz]: hertz expected. fitsAs 3, 6, 9 or
+ * -3 when the carrier in kilo-, mega-, giga- or millihertz lies within
+ * 1e8 .. 1e11 Hz, the bands of satellite links. A carrier above 1 GHz given
+ * in kilohertz is within the bounds and is not found. */
 #define TWOSTAR_CHECK_CARRIER_UP_TARGET 35
 #define TWOSTAR_CHECK_CARRIER_DOWN_TARGET 36
 #define TWOSTAR_CHECK_CARRIER_UP_REF 37

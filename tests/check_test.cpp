@@ -186,12 +186,14 @@ std::vector<Mistake> mistakes() {
           {TWOSTAR_CHECK_CARRIER_UP_REF, kError, g.fUpRef * 1e-6, 1e6, 6},
           {TWOSTAR_CHECK_CARRIER_DOWN_REF, kError, g.fDownRef * 1e-6, 1e6, 6}}},
         // A carrier in kilohertz is found only below 1 GHz: 11.4 GHz is 1.14e7 kHz.
-        {"an uplink carrier in gigahertz, a UHF downlink in kilohertz",
+        {"carriers in gigahertz, millihertz and a UHF downlink in kilohertz",
          [](Measurement &m, GeoPoint &) {
              m.fUpTarget *= 1e-9;
+             m.fUpRef *= 1e3;
              m.fDownRef = 400e3;
          },
          {{TWOSTAR_CHECK_CARRIER_UP_TARGET, kError, g.fUpTarget * 1e-9, 1e6, 9},
+          {TWOSTAR_CHECK_CARRIER_UP_REF, kError, g.fUpRef * 1e3, 1e12, -3},
           {TWOSTAR_CHECK_CARRIER_DOWN_REF, kError, 400e3, 1e6, 3}}},
         {"time differences in microseconds",
          [](Measurement &m, GeoPoint &) {

@@ -36,7 +36,7 @@ constexpr const char *kHeight =
 constexpr const char *kBelowHorizon =
     "No signal passes between a site and a satellite below its horizon: {subject} at {value} elevation, "
     "below {limit} (longitude and latitude swapped, or the wrong satellite?).";
-constexpr const char *kCarrier = "Carriers in hertz expected: {subject} is {value}, below {limit}{fit}.";
+constexpr const char *kCarrier = "Carriers in hertz expected: {subject} is {value}, {below|above} {limit}{fit}.";
 constexpr const char *kUnreachable =
     "A {subject} no emitter on the Earth can give: {value}, but no point of the surface gives "
     "{less|more} than {limit} with these satellites and this reference site{fit}.";

@@ -14,7 +14,7 @@ namespace {
 // The powers of ten each check tries for fitsAs.
 constexpr int kKiloOrMilli[] = {3, -3};
 constexpr int kMilli[] = {-3};
-constexpr int kKiloMegaGiga[] = {3, 6, 9};
+constexpr int kCarrierUnits[] = {3, 6, 9, -3};
 
 // Lengths that do not overflow where the squares would.
 double magnitude(const EcefVector &v) { return std::hypot(v.x, v.y, v.z); }
@@ -104,11 +104,12 @@ Finding horizonFinding(int code, const GeoPoint &site, const SatState &sat) {
 }
 
 Finding carrierFinding(int code, double carrier) {
-    if (carrier >= kMinCarrier) return std::nullopt;
-    const int fits = fittingPower(kKiloMegaGiga, [&](double scale) {
+    const std::optional<double> bound = boundBroken(carrier, kMinCarrier, kMaxCarrier);
+    if (!bound) return std::nullopt;
+    const int fits = fittingPower(kCarrierUnits, [&](double scale) {
         return kLowestBand <= carrier * scale && carrier * scale <= kHighestBand;
     });
-    return findingOf(code, carrier, kMinCarrier, fits);
+    return findingOf(code, carrier, *bound, fits);
 }
 
 }  // namespace twostar

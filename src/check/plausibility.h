@@ -22,7 +22,8 @@ inline constexpr double kMinSatelliteSeparation = 1e3;       // m
 inline constexpr double kMaxLatitude = 90;                   // degrees
 inline constexpr double kLowestSite = -1e3;                  // m above the ellipsoid
 inline constexpr double kHighestSite = 1e4;                  // m
-inline constexpr double kMinCarrier = 1e6;                   // Hz
+inline constexpr double kMinCarrier = 1e6;                   // Hz: hertz, not kilo- or megahertz
+inline constexpr double kMaxCarrier = 1e12;                  // Hz: no satellite link is above a terahertz
 // The carriers of satellite links, to tell in which unit a carrier was given.
 inline constexpr double kLowestBand = 1e8, kHighestBand = 1e11;  // Hz
 
