@@ -76,17 +76,27 @@ Span frequencySpanOf(const Measurement &m) {
 const Scenario kGood = wideCrossing();
 const Measurement kGoodMeasurement = measurementOf(kGood, {1e-7, 1e-2, 50, 0.02});
 
+// Satellites 2.5 degrees apart east of satLon with the standard drift, the
+// second station beside the first.
+ScenarioSetup region(double satLon, const GeoPoint &station, const GeoPoint &refSite, const GeoPoint &emitter) {
+    ScenarioSetup u;
+    u.sat1 = geostationary(satLon, velocityOf(u.sat1));
+    u.sat2 = geostationary(satLon + 2.5, velocityOf(u.sat2));
+    u.station1 = station;
+    u.station2 = {station.lon - 0.1, station.lat + 0.1, station.height};
+    u.refSite = refSite;
+    u.emitter = emitter;
+    return u;
+}
+
+// Stations in Florida and Beijing.
+const ScenarioSetup kAmericas = region(-100, {-80.6, 28.4, 5}, {-77.0, 38.9, 20}, {-90, 30, 0});
+const ScenarioSetup kAsia = region(100, {116.4, 39.9, 50}, {121.5, 31.2, 5}, {105, 30, 0});
+
 TEST(Check, AGoodMeasurementHasNoFinding) {
     const DriftingPass pass;
-    ScenarioSetup south;
-    south.sat1 = geostationary(95.0, {1.1, 0.3, -2.2}, 1.5);
-    south.sat2 = geostationary(98.0, {-0.2, 0.8, 1.9}, -0.5);
-    south.station1 = {115.9, -31.9, 20};
-    south.station2 = {116.4, -32.3, 60};
-    south.refSite = {144.9, -37.8, 30};
-    south.emitter = {105.0, -35.0, 0};
-    const Scenario scenarios[] = {wideCrossing(), shallowCrossing(), mirrorSolution(), makeScenario(south),
-                                  pass.at(0), pass.at(6)};
+    const Scenario scenarios[] = {wideCrossing(),         shallowCrossing(),      mirrorSolution(),
+                                  makeScenario(kAmericas), makeScenario(kAsia), pass.at(0), pass.at(6)};
     for (const Scenario &s : scenarios) {
         for (const ErrorSigmas &sigmas : {ErrorSigmas{0, 0, 0, 0}, ErrorSigmas{2e-7, 5e-3, 50, 0.02}}) {
             const Measurement m = measurementOf(s, sigmas);
@@ -302,44 +312,24 @@ TEST(Check, InertialVelocitiesFixConfidentlyWrongButAreFound) {
 // be seen, or beyond a pole, wherever the site lies far from the satellites'
 // longitude.
 TEST(Check, ASwappedLongitudeAndLatitudeIsFound) {
-    ScenarioSetup americas;
-    americas.sat1 = geostationary(-100.0, {0.4, -0.9, 2.6});
-    americas.sat2 = geostationary(-97.5, {-0.7, 0.6, -1.8});
-    americas.station1 = {-80.6, 28.4, 5};
-    americas.station2 = {-80.7, 28.5, 5};
-    americas.refSite = {-77.0, 38.9, 20};
-    americas.emitter = {-90.0, 30.0, 0};
-    ScenarioSetup asia;
-    asia.sat1 = geostationary(100.0, {0.4, -0.9, 2.6});
-    asia.sat2 = geostationary(102.5, {-0.7, 0.6, -1.8});
-    asia.station1 = {116.4, 39.9, 50};
-    asia.station2 = {116.3, 39.8, 50};
-    asia.refSite = {121.5, 31.2, 5};
-    asia.emitter = {105.0, 30.0, 0};
     struct Case {
         const char *what;
         ScenarioSetup setup;
-        GeoPoint ScenarioSetup::*site;
+        GeoPoint Scenario::*site;
         const char *found;
     };
     const Case cases[] = {
-        {"a station in Florida", americas, &ScenarioSetup::station1, "sat1BelowHorizonOfStation1 "},
-        {"the reference site in Washington", americas, &ScenarioSetup::refSite,
+        {"a station in Florida", kAmericas, &Scenario::station1, "sat1BelowHorizonOfStation1 "},
+        {"the reference site in Washington", kAmericas, &Scenario::refSite,
          "sat1BelowHorizonOfRefSite sat2BelowHorizonOfRefSite "},
-        {"a station in Beijing", asia, &ScenarioSetup::station1, "station1Latitude "},
-        {"the emitter", asia, &ScenarioSetup::emitter, "emitterLatitude "},
+        {"a station in Beijing", kAsia, &Scenario::station1, "station1Latitude "},
+        {"the emitter", kAsia, &Scenario::emitter, "emitterLatitude "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Scenario s = makeScenario(c.setup);
-        Measurement m = measurementOf(s);
-        GeoPoint emitter = s.emitter;
-        ASSERT_EQ(listed(check(m, &emitter)), "");
-        GeoPoint &site = c.site == &ScenarioSetup::emitter ? emitter
-                         : c.site == &ScenarioSetup::station1 ? m.station1
-                                                      : m.refSite;
-        std::swap(site.lon, site.lat);
-        EXPECT_EQ(listed(check(m, &emitter)), c.found);
+        Scenario s = makeScenario(c.setup);
+        std::swap((s.*c.site).lon, (s.*c.site).lat);
+        EXPECT_EQ(listed(check(measurementOf(s), &s.emitter)), c.found);
     }
 }
 
