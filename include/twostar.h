@@ -491,11 +491,19 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int
 
 /* Values of CheckFinding.code, with each rule. Each code is found at most once
  * a call. value and limit are in the unit given in brackets; "limit" is the
- * bound value breaks, or the other number the rule names. A check runs only
- * on inputs that passed the checks it builds on (a satellite's radius before
- * its velocity, both satellites and the reference site before the reachable
- * differences, ...), so that one mistake gives one finding, not a cascade.
- * Every code is an error unless marked (warning). */
+ * bound value breaks, or the other number the rule names. Every code is an
+ * error unless marked (warning).
+ *
+ * A check runs only on inputs that passed the checks it builds on, so that
+ * one mistake gives one finding, not a cascade: a satellite's velocity, its
+ * horizons and the satellites' distance need its position finite and at a
+ * satellite's radius; a site's latitude and height need it finite, its
+ * horizons its latitude too; the carriers' bounds need them finite; the
+ * reachable differences need both satellites placed and apart, both stations
+ * and the reference site finite within the poles, the reference site seen by
+ * both satellites and the measured differences finite, the frequency one
+ * both velocities and the four carriers passed too; the sigma warnings need
+ * the sigmas valid. */
 #define TWOSTAR_CHECK_NULL_MEASUREMENT 1     /* measurement is NULL; value and
                                                 limit 0 */
 /* A group of numbers with one that is not finite (NaN or infinity): value is
@@ -514,7 +522,8 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int
 #define TWOSTAR_CHECK_SIGMAS_INVALID 13            /* sigmas: value of the 4
                                                       negative or not finite */
 /* A satellite's distance from the Earth's centre outside 6.5e6 .. 5e7 m [m]:
- * positions in metres expected. fitsAs 3 when it fits in kilometres. */
+ * positions in metres expected. fitsAs 3 or -3 when it fits in kilometres or
+ * millimetres. */
 #define TWOSTAR_CHECK_SAT1_RADIUS 14
 #define TWOSTAR_CHECK_SAT2_RADIUS 15
 /* A velocity no Earth-fixed satellite in a bound orbit has: taken as
