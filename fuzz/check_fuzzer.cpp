@@ -48,7 +48,8 @@ const char *findingViolation(const CheckFinding &f, int previousCode) {
 void explainBoth(const CheckFinding &f, int size) {
     char whole[1024], cut[1024];
     const int length = TwoStar_EXPLAIN(&f, whole, sizeof whole);
-    if (length < 1 || length >= static_cast<int>(sizeof whole) || std::strlen(whole) != static_cast<std::size_t>(length))
+    if (length < 1 || length >= static_cast<int>(sizeof whole) ||
+        std::strlen(whole) != static_cast<std::size_t>(length))
         broken("a sentence whose length is not the one returned");
     if (std::strpbrk(whole, "{}|")) broken("a sentence with a field left unfilled");
     std::memset(cut, '#', sizeof cut);

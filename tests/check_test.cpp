@@ -282,7 +282,8 @@ TEST(Check, EachMistakeGivesItsFinding) {
         mistake.make(m, emitter);
         const std::vector<CheckFinding> found = check(m, &emitter);
         std::string expectedNames;
-        for (const Expected &e : mistake.expected) expectedNames += std::string(TwoStar_NAME(TWOSTAR_STATUS_CHECK, e.code)) + " ";
+        for (const Expected &e : mistake.expected)
+            expectedNames += std::string(TwoStar_NAME(TWOSTAR_STATUS_CHECK, e.code)) + " ";
         ASSERT_EQ(listed(found), expectedNames);
         for (std::size_t i = 0; i < found.size(); ++i) {
             const Expected &e = mistake.expected[i];

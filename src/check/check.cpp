@@ -90,16 +90,14 @@ bool checkCarriers(Collector &c, const Measurement &m) {
     return upTarget && downTarget && upRef && downRef;
 }
 
-}  // namespace
+// What passed its own checks, for the checks that build on it.
+struct Passed {
+    UsableState sat1, sat2;
+    bool geometry;  // both satellites apart, the stations and the reference site, seen by both
+    bool carriers, times, frequencies, sigmas;
+};
 
-Findings checkMeasurement(const Measurement *measurement, const GeoPoint *emitter) {
-    Collector c;
-    if (!measurement) {
-        c.passes(findingOf(TWOSTAR_CHECK_NULL_MEASUREMENT, 0, 0));
-        return c.sorted();
-    }
-    const Measurement &m = *measurement;
-
+Passed checkInputs(Collector &c, const Measurement &m, const GeoPoint *emitter) {
     const UsableState sat1 = checkSatellite(c, m.sat1, kSat1), sat2 = checkSatellite(c, m.sat2, kSat2);
     const bool apart = sat1.position && sat2.position && c.passes(separationFinding(m.sat1, m.sat2));
 
@@ -116,30 +114,45 @@ Findings checkMeasurement(const Measurement *measurement, const GeoPoint *emitte
         seen(c, TWOSTAR_CHECK_SAT1_BELOW_HORIZON_OF_EMITTER, *emitter, usable, m.sat1, sat1.position);
         seen(c, TWOSTAR_CHECK_SAT2_BELOW_HORIZON_OF_EMITTER, *emitter, usable, m.sat2, sat2.position);
     }
+    return {sat1,
+            sat2,
+            apart && station1 && station2 && refSeen1 && refSeen2,
+            checkCarriers(c, m),
+            c.passes(notFinite(TWOSTAR_CHECK_TIME_DIFFERENCES_NOT_FINITE, {m.dtoTarget, m.dtoRef})),
+            c.passes(notFinite(TWOSTAR_CHECK_FREQUENCY_DIFFERENCES_NOT_FINITE, {m.dfoTarget, m.dfoRef})),
+            c.passes(invalidSigmas(m.sigmas))};
+}
 
-    const bool carriers = checkCarriers(c, m);
-    const bool times = c.passes(notFinite(TWOSTAR_CHECK_TIME_DIFFERENCES_NOT_FINITE, {m.dtoTarget, m.dtoRef}));
-    const bool frequencies =
-        c.passes(notFinite(TWOSTAR_CHECK_FREQUENCY_DIFFERENCES_NOT_FINITE, {m.dfoTarget, m.dfoRef}));
-    const bool sigmas = c.passes(invalidSigmas(m.sigmas));
-
-    // What the surface can give is asked only of a geometry that passed:
-    // otherwise the first mistake would show again as an unreachable difference.
-    if (!(apart && station1 && station2 && refSeen1 && refSeen2)) return c.sorted();
+// What the surface can give is asked only of a geometry that passed:
+// otherwise the first mistake would show again as an unreachable difference.
+void checkReachable(Collector &c, const Measurement &m, const Passed &p) {
+    if (!p.geometry) return;
     const Geometry g = makeGeometry(m.sat1, m.sat2, m.station1, m.station2, m.refSite);
     const Span time = timeDifferenceSpan(g);
-    if (times) c.passes(unreachableFinding(TWOSTAR_CHECK_TIME_DIFFERENCE_UNREACHABLE, m.dtoTarget - m.dtoRef, time,
-                                           kSmallerTimeUnits));
-    if (sigmas) c.passes(wideSigmaFinding(TWOSTAR_CHECK_TIME_SIGMA_LARGE, m.sigmas.timeDifference, time,
-                                          kSmallerTimeUnits));
-    if (!(sat1.velocity && sat2.velocity && carriers)) return c.sorted();
+    if (p.times)
+        c.passes(unreachableFinding(TWOSTAR_CHECK_TIME_DIFFERENCE_UNREACHABLE, m.dtoTarget - m.dtoRef, time,
+                                    kSmallerTimeUnits));
+    if (p.sigmas)
+        c.passes(wideSigmaFinding(TWOSTAR_CHECK_TIME_SIGMA_LARGE, m.sigmas.timeDifference, time, kSmallerTimeUnits));
+    if (!(p.sat1.velocity && p.sat2.velocity && p.carriers)) return;
     const Span frequency = frequencyDifferenceSpan(g, m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef);
-    if (frequencies)
+    if (p.frequencies)
         c.passes(unreachableFinding(TWOSTAR_CHECK_FREQUENCY_DIFFERENCE_UNREACHABLE, m.dfoTarget - m.dfoRef,
                                     frequency, kSmallerFrequencyUnits));
-    if (sigmas)
+    if (p.sigmas)
         c.passes(wideSigmaFinding(TWOSTAR_CHECK_FREQUENCY_SIGMA_LARGE, m.sigmas.frequencyDifference, frequency,
                                   kSmallerFrequencyUnits));
+}
+
+}  // namespace
+
+Findings checkMeasurement(const Measurement *measurement, const GeoPoint *emitter) {
+    Collector c;
+    if (!measurement) {
+        c.passes(findingOf(TWOSTAR_CHECK_NULL_MEASUREMENT, 0, 0));
+        return c.sorted();
+    }
+    checkReachable(c, *measurement, checkInputs(c, *measurement, emitter));
     return c.sorted();
 }
 

@@ -37,22 +37,25 @@ std::optional<double> boundBroken(double value, double low, double high) {
     return std::nullopt;
 }
 
-}  // namespace
-
-Finding notFinite(int code, std::initializer_list<double> numbers) {
+// How many of a group of numbers fail, as a finding of code with the
+// group's size for its limit.
+template <class Valid>
+Finding failing(int code, std::initializer_list<double> numbers, Valid valid) {
     int count = 0;
-    for (double x : numbers) count += !std::isfinite(x);
+    for (double x : numbers) count += !valid(x);
     if (count == 0) return std::nullopt;
     return findingOf(code, count, static_cast<double>(numbers.size()));
 }
 
+}  // namespace
+
+Finding notFinite(int code, std::initializer_list<double> numbers) {
+    return failing(code, numbers, [](double x) { return std::isfinite(x); });
+}
+
 Finding invalidSigmas(const ErrorSigmas &s) {
-    const std::initializer_list<double> sigmas = {s.timeDifference, s.frequencyDifference, s.satPosition,
-                                                  s.satVelocity};
-    int count = 0;
-    for (double sigma : sigmas) count += !validDeviation(sigma);
-    if (count == 0) return std::nullopt;
-    return findingOf(TWOSTAR_CHECK_SIGMAS_INVALID, count, static_cast<double>(sigmas.size()));
+    return failing(TWOSTAR_CHECK_SIGMAS_INVALID,
+                   {s.timeDifference, s.frequencyDifference, s.satPosition, s.satVelocity}, validDeviation);
 }
 
 Finding radiusFinding(int code, const SatState &sat) {
