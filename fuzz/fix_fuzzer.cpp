@@ -27,9 +27,7 @@ using twostar::testing::sameBits;
 void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) {
     using namespace twostar;
     const fuzz::Records &r = input.records;
-    const Measurement measurement = {r.sat1,      r.sat2,      r.station1, r.station2,  r.refSite,
-                                     r.dtoTarget, r.dfoTarget, r.dtoRef,   r.dfoRef,    r.fUpTarget,
-                                     r.fDownTarget, r.fUpRef,  r.fDownRef, r.sigmas};
+    const Measurement measurement = fuzz::measurementOf(r);
     const Measurement *given = fuzz::unlessNull(input, 7, &measurement);
     FixReport standard;
     TwoStar_FIX(given, nullptr, &standard);

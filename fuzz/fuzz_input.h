@@ -27,6 +27,12 @@ struct Records {
     ErrorSigmas sigmas;
 };
 
+// The records' fields as one measurement.
+inline Measurement measurementOf(const Records &r) {
+    return {r.sat1,   r.sat2,      r.station1,   r.station2, r.refSite,   r.dtoTarget, r.dfoTarget,
+            r.dtoRef, r.dfoRef,    r.fUpTarget,  r.fDownTarget, r.fUpRef, r.fDownRef,  r.sigmas};
+}
+
 inline constexpr std::size_t kFieldCount = sizeof(Records) / sizeof(double);
 static_assert(sizeof(Records) == kFieldCount * sizeof(double), "Records holds doubles only");
 

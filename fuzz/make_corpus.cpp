@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets: realistic geostationary
 // scenarios, some of them degenerate, with areas around their emitters and,
 // for the quality, the emitter or the fix as the point; for the combined fix,
-// measurements of drifting satellites over small grids.
+// measurements of drifting satellites over small grids; for the check, the
+// mistakes it is there for.
 // Usage: twostar_make_corpus <corpus directory>   (fuzz/corpus in the tree)
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/plausibility.h"
 #include "fuzz_input.h"
 #include "support/drift.h"
 #include "support/standard_scenarios.h"
@@ -169,6 +171,58 @@ void writeMultiSeeds(const std::filesystem::path &multi) {
     }
 }
 
+// Seeds of the check: the scenarios with their emitters, and each first-day
+// mistake; the choice byte sets the capacity (3 less than its value).
+void writeCheckSeeds(const std::filesystem::path &check) {
+    constexpr std::uint8_t kEveryFinding = 3 + TWOSTAR_CHECK_MAX_FINDINGS;
+    for (const Named &n : scenarios())
+        write(check / n.name, {kEveryFinding, kNoNullArgument, recordsOf(n.scenario, around(n.scenario.emitter),
+                                                                         n.scenario.emitter)});
+    const Scenario base = wideCrossing();
+    const Records good = recordsOf(base, around(base.emitter), base.emitter);
+    struct Mistake {
+        const char *name;
+        void (*make)(Records &);
+    };
+    const Mistake mistakes[] = {
+        {"positions-km",
+         [](Records &r) {
+             for (SatState *s : {&r.sat1, &r.sat2})
+                 for (double *x : {&s->x, &s->y, &s->z}) *x /= 1e3;
+         }},
+        {"inertial",
+         [](Records &r) {
+             for (SatState *s : {&r.sat1, &r.sat2}) {
+                 s->vx -= twostar::kEarthRotationRate * s->y;
+                 s->vy += twostar::kEarthRotationRate * s->x;
+             }
+         }},
+        {"microseconds",
+         [](Records &r) {
+             for (double *t : {&r.dtoTarget, &r.dtoRef}) *t *= 1e6;
+         }},
+        {"megahertz",
+         [](Records &r) {
+             for (double *f : {&r.fUpTarget, &r.fDownTarget, &r.fUpRef, &r.fDownRef}) *f /= 1e6;
+         }},
+        {"swapped-station", [](Records &r) { std::swap(r.station1.lon, r.station1.lat); }},
+        {"far-emitter", [](Records &r) { r.point = {-150, 30, 0}; }},
+        {"same-satellite", [](Records &r) { r.sat2 = r.sat1; }},
+        {"not-a-number", [](Records &r) { r.refSite.lat = std::numeric_limits<double>::quiet_NaN(); }},
+        {"sigma-seconds", [](Records &r) { r.sigmas.timeDifference = 100; }},
+        // Once took the Doppler span to infinity and its width to NaN.
+        {"overflowing-carrier", [](Records &r) { r.fUpRef = std::numeric_limits<double>::max(); }},
+    };
+    for (const Mistake &m : mistakes) {
+        Records r = good;
+        m.make(r);
+        write(check / m.name, {kEveryFinding, kNoNullArgument, r});
+        write(check / (std::string(m.name) + "-capacity-1"), {4, 40, r});
+    }
+    write(check / "null-measurement", {kEveryFinding, 0, good});
+    write(check / "null-findings", {kEveryFinding, 2, good});
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -180,7 +234,8 @@ int main(int argc, char **argv) {
     const std::filesystem::path fix = std::filesystem::path(argv[1]) / "fix";
     const std::filesystem::path quality = std::filesystem::path(argv[1]) / "quality";
     const std::filesystem::path multi = std::filesystem::path(argv[1]) / "multi";
-    for (const auto &directory : {lines, fix, quality, multi}) std::filesystem::create_directories(directory);
+    const std::filesystem::path check = std::filesystem::path(argv[1]) / "check";
+    for (const auto &directory : {lines, fix, quality, multi, check}) std::filesystem::create_directories(directory);
 
     for (const Named &n : scenarios()) {
         const Scenario &s = n.scenario;
@@ -219,5 +274,6 @@ int main(int argc, char **argv) {
           {kFrequencyLine, kNoNullArgument, recordsOf(satellitesAtRest(), {-180, 180, 20, 21}, base.emitter)});
 
     writeMultiSeeds(multi);
+    writeCheckSeeds(check);
     return 0;
 }

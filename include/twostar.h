@@ -483,6 +483,176 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int
                                             const FixGrid *grid, MultiFix *fix,
                                             MeasurementFit *fits);
 
+/* ---- Checking inputs before a fix ------------------------------------- */
+
+/* Values of CheckFinding.severity. */
+#define TWOSTAR_SEVERITY_WARNING 1 /* unusual; the fix may still be right */
+#define TWOSTAR_SEVERITY_ERROR 2   /* the fix would be wrong or find nothing */
+
+/* Values of CheckFinding.code, with each rule. Each code is found at most once
+ * a call. value and limit are in the unit given in brackets; "limit" is the
+ * bound value breaks, or the other number the rule names. Every code is an
+ * error unless marked (warning).
+ *
+ * A check runs only on inputs that passed the checks it builds on, so that
+ * one mistake gives one finding, not a cascade: a satellite's velocity, its
+ * horizons and the satellites' distance need its position finite and at a
+ * satellite's radius; a site's latitude and height need it finite, its
+ * horizons its latitude too; the carriers' bounds need them finite; the
+ * reachable differences need both satellites placed and apart, both stations
+ * and the reference site finite within the poles, the reference site seen by
+ * both satellites and the measured differences finite, the frequency one
+ * both velocities and the four carriers passed too; the sigma warnings need
+ * the sigmas valid. */
+#define TWOSTAR_CHECK_NULL_MEASUREMENT 1     /* measurement is NULL; value and
+                                                limit 0 */
+/* A group of numbers with one that is not finite (NaN or infinity): value is
+ * how many of the group's numbers are not, limit how many it holds. */
+#define TWOSTAR_CHECK_SAT1_POSITION_NOT_FINITE 2   /* sat1.x, y, z */
+#define TWOSTAR_CHECK_SAT1_VELOCITY_NOT_FINITE 3   /* sat1.vx, vy, vz */
+#define TWOSTAR_CHECK_SAT2_POSITION_NOT_FINITE 4
+#define TWOSTAR_CHECK_SAT2_VELOCITY_NOT_FINITE 5
+#define TWOSTAR_CHECK_STATION1_NOT_FINITE 6        /* lon, lat, height */
+#define TWOSTAR_CHECK_STATION2_NOT_FINITE 7
+#define TWOSTAR_CHECK_REF_SITE_NOT_FINITE 8
+#define TWOSTAR_CHECK_EMITTER_NOT_FINITE 9
+#define TWOSTAR_CHECK_TIME_DIFFERENCES_NOT_FINITE 10      /* dtoTarget, dtoRef */
+#define TWOSTAR_CHECK_FREQUENCY_DIFFERENCES_NOT_FINITE 11 /* dfoTarget, dfoRef */
+#define TWOSTAR_CHECK_CARRIERS_NOT_FINITE 12       /* fUpTarget ... fDownRef */
+#define TWOSTAR_CHECK_SIGMAS_INVALID 13            /* sigmas: value of the 4
+                                                      negative or not finite */
+/* A satellite's distance from the Earth's centre outside 6.5e6 .. 5e7 m [m]:
+ * positions in metres expected. fitsAs 3 or -3 when it fits in kilometres or
+ * millimetres. */
+#define TWOSTAR_CHECK_SAT1_RADIUS 14
+#define TWOSTAR_CHECK_SAT2_RADIUS 15
+/* A velocity no Earth-fixed satellite in a bound orbit has: taken as
+ * Earth-fixed, it gives the satellite the inertial velocity v + w x r (w the
+ * Earth's rotation, 7.2921151467e-5 rad/s), faster than the escape speed
+ * sqrt(2 mu / |r|) at its radius (mu = 3.986004418e14 m^3/s^2) by more than
+ * 1 %. value is that inertial speed, limit the escape speed [m/s].
+ * INERTIAL_VELOCITY when the velocity taken as inertial is within the escape
+ * speed: an inertial velocity was given (near geostationary about w x r,
+ * 3.07 km/s, where the Earth-fixed one is metres per second); SPEED when it
+ * is too fast in both frames, fitsAs -3 when it fits in millimetres per
+ * second. So every |v| > 1.01 sqrt(2 mu / |r|) + |w x r| is found. */
+#define TWOSTAR_CHECK_SAT1_INERTIAL_VELOCITY 16
+#define TWOSTAR_CHECK_SAT2_INERTIAL_VELOCITY 17
+#define TWOSTAR_CHECK_SAT1_SPEED 18
+#define TWOSTAR_CHECK_SAT2_SPEED 19
+#define TWOSTAR_CHECK_SATELLITES_COINCIDE 20 /* the satellites less than
+                                                1000 m apart: value their
+                                                distance, limit 1000 [m] */
+/* A latitude outside -90 .. 90 [degrees]; limit the bound it is beyond. */
+#define TWOSTAR_CHECK_STATION1_LATITUDE 21
+#define TWOSTAR_CHECK_STATION2_LATITUDE 22
+#define TWOSTAR_CHECK_REF_SITE_LATITUDE 23
+#define TWOSTAR_CHECK_EMITTER_LATITUDE 24
+/* (warning) A height outside -1000 .. 10000 m above the ellipsoid [m], where
+ * no site on the ground lies (e.g. a distance from the Earth's centre). */
+#define TWOSTAR_CHECK_STATION1_HEIGHT 25
+#define TWOSTAR_CHECK_STATION2_HEIGHT 26
+#define TWOSTAR_CHECK_REF_SITE_HEIGHT 27
+#define TWOSTAR_CHECK_EMITTER_HEIGHT 28
+/* A satellite below the horizon of a site (the plane normal to the ellipsoid
+ * there): no signal passes between them. value the satellite's elevation,
+ * limit 0 [degrees]. The stations each with the satellite they receive, the
+ * reference site and the emitter with both. An emitter is passed only when
+ * it is the true one (a simulation, a known transmitter), so its finding is
+ * an error too. A swapped longitude and latitude usually shows here or as a
+ * latitude beyond 90. */
+#define TWOSTAR_CHECK_SAT1_BELOW_HORIZON_OF_STATION1 29
+#define TWOSTAR_CHECK_SAT2_BELOW_HORIZON_OF_STATION2 30
+#define TWOSTAR_CHECK_SAT1_BELOW_HORIZON_OF_REF_SITE 31
+#define TWOSTAR_CHECK_SAT2_BELOW_HORIZON_OF_REF_SITE 32
+#define TWOSTAR_CHECK_SAT1_BELOW_HORIZON_OF_EMITTER 33
+#define TWOSTAR_CHECK_SAT2_BELOW_HORIZON_OF_EMITTER 34
+/* A carrier outside 1e6 .. 1e12 Hz [Hz]: hertz expected. fitsAs 3, 6, 9 or
+ * -3 when the carrier in kilo-, mega-, giga- or millihertz lies within
+ * 1e8 .. 1e11 Hz, the bands of satellite links. A carrier above 1 GHz given
+ * in kilohertz is within the bounds and is not found. */
+#define TWOSTAR_CHECK_CARRIER_UP_TARGET 35
+#define TWOSTAR_CHECK_CARRIER_DOWN_TARGET 36
+#define TWOSTAR_CHECK_CARRIER_UP_REF 37
+#define TWOSTAR_CHECK_CARRIER_DOWN_REF 38
+/* A measured difference no point of the ellipsoid surface gives: value
+ * dtoTarget - dtoRef [s] or dfoTarget - dfoRef [Hz], limit the largest (or
+ * smallest) that (pathDifference(E) - pathDifference(refSite)) / c, or the
+ * Doppler difference at E with the target's carriers less that at refSite
+ * with the reference's, takes over the surface points E (seen or not, as the
+ * fix searches them). The bound is proven, and generous by about a tenth of
+ * the span for geostationary satellites. fitsAs -3, -6 or -9 (-3, -6 for
+ * frequencies) for the first of milli-, micro-, nanoseconds (millihertz,
+ * microhertz) in which the difference would be reached. */
+#define TWOSTAR_CHECK_TIME_DIFFERENCE_UNREACHABLE 39
+#define TWOSTAR_CHECK_FREQUENCY_DIFFERENCE_UNREACHABLE 40
+/* (warning) sigmas.timeDifference [s] or sigmas.frequencyDifference [Hz]
+ * larger than the whole span of reachable differences (limit): the
+ * measurement would then say nothing. fitsAs as for the differences, the
+ * first power at which it is within the span. */
+#define TWOSTAR_CHECK_TIME_SIGMA_LARGE 41
+#define TWOSTAR_CHECK_FREQUENCY_SIGMA_LARGE 42
+
+/* The most findings one call gives: every code once. */
+#define TWOSTAR_CHECK_MAX_FINDINGS 42
+
+/* One finding of TwoStar_CHECK. */
+typedef struct CheckFinding {
+    int code;      /* TWOSTAR_CHECK_* */
+    int severity;  /* TWOSTAR_SEVERITY_*, always that of the code */
+    double value;  /* the quantity found, in the code's unit; never NaN
+                      (+-infinity where it overflows) */
+    double limit;  /* the bound it breaks, in the same unit */
+    int fitsAs;    /* a power of ten p: value read as 10^p of the unit
+                      (value * 10^p) would pass, e.g. 3 for kilometres where
+                      metres are expected, -6 for microseconds where seconds
+                      are; 0 when no power the code tries fits */
+} CheckFinding;
+
+/*
+ * TwoStar_CHECK: whether a measurement is plausible, before it is fixed.
+ *
+ * Catches the unit and frame mistakes that give a confident wrong fix or no
+ * fix at all: satellite positions in kilometres, inertial velocities, a time
+ * difference in microseconds, carriers in megahertz, a site below the horizon
+ * of its satellite, a latitude beyond a pole.
+ *
+ *   measurement  read
+ *   emitter      read; the true emitter when known (a simulation), else NULL
+ *   findings     written: the first min(count, capacity) findings, in rising
+ *                order of code; NULL is taken as capacity 0
+ *   capacity     the records findings holds; TWOSTAR_CHECK_MAX_FINDINGS is
+ *                always enough; below 0 taken as 0
+ *   count        written when not NULL: the number of findings, all of them
+ *                even when more than capacity; 0 for a plausible measurement
+ *
+ * A null measurement gives the one finding TWOSTAR_CHECK_NULL_MEASUREMENT.
+ * The measurement's ErrorSigmas all 0 (unknown) is plausible. Costs some
+ * 5 300 evaluations of the models (a 5-degree grid of the whole surface, for
+ * the reachable differences), a fraction of a fix.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_CHECK(const Measurement *measurement, const GeoPoint *emitter,
+                                            CheckFinding *findings, int capacity, int *count);
+
+/*
+ * TwoStar_EXPLAIN: one sentence (ASCII) that says what a finding means,
+ * with its numbers and units, e.g. "Satellite positions in metres expected:
+ * satellite 1 lies 42164 m from the Earth's centre, closer than 6.5e6 m; as
+ * kilometres (4.2164e7 m) it fits."
+ *
+ *   finding  read
+ *   text     written: the sentence, truncated to size - 1 characters and
+ *            NUL-terminated; the caller's buffer; nothing is written when
+ *            NULL or size < 1
+ *   size     the characters text holds
+ *
+ * Returns the length of the whole sentence without the NUL (as snprintf), so
+ * a buffer of the returned length + 1 holds it. A null finding or one with an
+ * unknown code gives a sentence that says so. Numbers carry five significant
+ * digits.
+ */
+TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *text, int size);
+
 /* ---- Names of statuses --------------------------------------------------- */
 
 /* The families of statuses. Each family numbers its own values, so a value
@@ -492,11 +662,12 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int
 #define TWOSTAR_STATUS_QUALITY 0 /* FixQuality.status: TWOSTAR_QUALITY_* */
 #define TWOSTAR_STATUS_FIX 1     /* FixSolution.status: TWOSTAR_FIX_* */
 #define TWOSTAR_STATUS_MULTI 2   /* MultiFix.status: TWOSTAR_MULTI_* */
+#define TWOSTAR_STATUS_CHECK 3   /* CheckFinding.code: TWOSTAR_CHECK_* */
 
 /*
  * TwoStar_NAME: the name of a status, the part of its macro after the
  * family in lower camel case ("ok", "parallelLines", "noSecondCrossing",
- * "notVisible"), as a static string the caller must not release; "unknown"
+ * "notVisible", "sat1Radius"), as a static string the caller must not release; "unknown"
  * for a value or family not defined here.
  */
 TWOSTAR_API const char *TWOSTAR_CALL TwoStar_NAME(int family, int status);

@@ -65,5 +65,22 @@ int main(void) {
         failures += report.primary.status != TWOSTAR_FIX_INVALID_INPUT;
         failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_FIX, report.primary.status), "invalidInput") != 0;
     }
+    {
+        /* A measurement never filled in: both satellites at the Earth's centre. */
+        Measurement m;
+        CheckFinding findings[TWOSTAR_CHECK_MAX_FINDINGS];
+        char text[16];
+        int count = -1;
+        memset(&m, 0, sizeof m);
+        TwoStar_CHECK(&m, NULL, findings, TWOSTAR_CHECK_MAX_FINDINGS, &count);
+        failures += count < 1 || findings[0].code != TWOSTAR_CHECK_SAT1_RADIUS;
+        failures += findings[0].severity != TWOSTAR_SEVERITY_ERROR || findings[0].fitsAs != 0;
+        failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_CHECK, findings[0].code), "sat1Radius") != 0;
+        /* The sentence is cut to the buffer; the length it needs comes back. */
+        failures += TwoStar_EXPLAIN(&findings[0], text, sizeof text) <= (int)sizeof text;
+        failures += strlen(text) != sizeof text - 1;
+        TwoStar_CHECK(NULL, NULL, findings, 1, &count);
+        failures += count != 1 || findings[0].code != TWOSTAR_CHECK_NULL_MEASUREMENT;
+    }
     return failures != 0;
 }

@@ -1,7 +1,9 @@
-// The names of the statuses every export reports, one table per family.
+// The names of the statuses every export reports, one table per family;
+// those of the check's codes stand in its own table of codes.
 #include <cstddef>
 #include <iterator>
 
+#include "check/codes.h"
 #include "twostar.h"
 
 namespace {
@@ -33,6 +35,10 @@ Family familyOf(int family) {
 }  // namespace
 
 extern "C" TWOSTAR_API const char *TWOSTAR_CALL TwoStar_NAME(int family, int status) {
+    if (family == TWOSTAR_STATUS_CHECK) {
+        const twostar::CodeEntry *entry = twostar::entryOf(status);
+        return entry ? entry->name : "unknown";
+    }
     const Family f = familyOf(family);
     return status >= 0 && static_cast<std::size_t>(status) < f.count ? f.names[status] : "unknown";
 }
