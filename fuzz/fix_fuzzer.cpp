@@ -33,13 +33,17 @@ void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) 
     TwoStar_FIX(given, nullptr, &standard);
     if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
     if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
-    // The visible solution first: DTFO_DW's two exchanged where its primary cannot be seen.
+    // DTFO_DW's two solutions in order, or exchanged where its primary cannot
+    // be seen and its secondary can: the statuses alone do not tell which,
+    // since a secondary that cannot be seen may be one in its own right.
+    const bool inOrder =
+        sameBits(standard.primary.point, fixed ? fixed->primary : GeoPoint{}) &&
+        sameBits(standard.secondary.point, fixed ? fixed->secondary : GeoPoint{});
     const bool exchanged = standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
-                           standard.primary.status != TWOSTAR_FIX_NOT_VISIBLE;
-    const GeoPoint &first = exchanged ? standard.secondary.point : standard.primary.point;
-    const GeoPoint &second = exchanged ? standard.primary.point : standard.secondary.point;
-    if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT &&
-        (!sameBits(first, fixed->primary) || !sameBits(second, fixed->secondary)))
+                           standard.primary.status != TWOSTAR_FIX_NOT_VISIBLE && fixed &&
+                           sameBits(standard.primary.point, fixed->secondary) &&
+                           sameBits(standard.secondary.point, fixed->primary);
+    if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT && !inOrder && !exchanged)
         broken("standard-grid points other than those of TwoStar_DTFO_DW");
     // Coarse steps keep any area within a few hundred thousand cells.
     const FixGrid own = {r.area, 0.3, 0.3};
