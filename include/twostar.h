@@ -420,6 +420,12 @@ typedef struct MeasurementFit {
                                           steps, or no shorter step lowered
                                           the cost; the last position and
                                           its ellipse are given */
+#define TWOSTAR_MULTI_AMBIGUOUS 5      /* a second position fits about as
+                                          well: both are given (fix and
+                                          alternative of TwoStar_MULTIS) */
+
+/* The most measurements one call combines. */
+#define TWOSTAR_MULTI_MAX_MEASUREMENTS 100000
 
 /* The combined position of TwoStar_MULTI. */
 typedef struct MultiFix {
@@ -482,6 +488,10 @@ typedef struct MultiFix {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,
                                             const FixGrid *grid, MultiFix *fix,
                                             MeasurementFit *fits);
+
+TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTIS(const Measurement *measurements, int count,
+                                             const FixSettings *settings, MultiFix *fix,
+                                             MultiFix *alternative, MeasurementFit *fits);
 
 /* ---- Names of statuses --------------------------------------------------- */
 

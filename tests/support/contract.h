@@ -3,13 +3,16 @@
 // or nullptr when the result keeps them all; none of them allocates.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 
 #include "fix/coarse.h"
+#include "models/sigmas.h"
 #include "multi/combine.h"
 #include "lines/lines.h"
+#include "quality/chi_square.h"
 #include "twostar.h"
 
 namespace twostar::testing {
@@ -106,11 +109,14 @@ inline const char *fixReportViolation(const FixReport &r) {
 inline constexpr double kCepOverMajorAlone = 0.6744897501960817;  // the 1-D median |x| / sigma
 inline constexpr double kCepOverMajorCircular = 1.1774100225154747;  // sqrt(2 ln 2)
 
+// A standard deviation the header accepts: 0, or positive and within 1e-50 .. 1e50.
+inline bool deviationInRange(double sigma) { return sigma == 0 || (kMinDeviation <= sigma && sigma <= kMaxDeviation); }
+
 // True when TwoStar_ERR must refuse the inputs, pointers aside.
 inline bool invalidQualityInput(const GeoPoint &point, const ErrorSigmas &sigmas) {
     for (double sigma : {sigmas.timeDifference, sigmas.frequencyDifference, sigmas.satPosition,
                          sigmas.satVelocity})
-        if (!(std::isfinite(sigma) && sigma >= 0)) return true;
+        if (!deviationInRange(sigma)) return true;
     return std::fabs(point.lat) > 90;
 }
 
@@ -148,9 +154,9 @@ inline const char *qualityViolation(const FixQuality &q) {
 // measured differences must weight it, those of the satellites may be 0.
 inline bool invalidMultiSigmas(const ErrorSigmas &s) {
     for (double sigma : {s.timeDifference, s.frequencyDifference})
-        if (!(std::isfinite(sigma) && sigma > 0)) return true;
+        if (!(deviationInRange(sigma) && sigma > 0)) return true;
     for (double sigma : {s.satPosition, s.satVelocity})
-        if (!(std::isfinite(sigma) && sigma >= 0)) return true;
+        if (!deviationInRange(sigma)) return true;
     return false;
 }
 
@@ -212,7 +218,8 @@ inline const char *multiPositionViolation(const MultiFix &f, int count, const Me
     if (f.degreesOfFreedom != 2 * count - 2) return "degrees of freedom other than 2 count - 2";
     if (!(0 <= f.pValue && f.pValue <= 1)) return "a p-value outside [0, 1]";
     if (f.degreesOfFreedom == 0 && f.pValue != 1) return "a p-value other than 1 without degrees of freedom";
-    if (!(1 <= f.candidates && f.candidates <= 2 * count)) return "candidates outside 1 .. 2 count";
+    if (!(1 <= f.candidates && f.candidates <= std::min(2 * count, kMaxStarts)))
+        return "candidates outside 1 .. the starts solved at most";
     if (!(0 <= f.iterations && f.iterations <= kMultiIterations)) return "iterations outside 0 .. 50";
     if (!(0 <= f.outliers && f.outliers <= count)) return "an outlier count outside 0 .. count";
     return fits ? positionFitsViolation(f, count, fits) : nullptr;
@@ -228,8 +235,12 @@ inline const char *multiNoPositionViolation(const MultiFix &f, int count, const 
         return "no combined position, yet a value other than 0";
     if (f.degreesOfFreedom != 0 || f.outliers != 0 || f.iterations != 0)
         return "no combined position, yet a count other than 0";
-    if (f.status == TWOSTAR_MULTI_SINGULAR ? !(1 <= f.candidates && f.candidates <= 2 * count) : f.candidates != 0)
-        return "candidates that do not fit the status";
+    // Starts are solved only past the checks of the input.
+    const int starts = std::min(2 * count, kMaxStarts);
+    const bool candidatesFit = f.status == TWOSTAR_MULTI_SINGULAR      ? 1 <= f.candidates && f.candidates <= starts
+                               : f.status == TWOSTAR_MULTI_NO_CANDIDATE ? 0 <= f.candidates && f.candidates <= starts
+                                                                        : f.candidates == 0;
+    if (!candidatesFit) return "candidates that do not fit the status";
     for (int i = 0; fits && i < count; ++i)
         if (!isUnresolvedFit(fits[i])) return "no combined position, yet a fit";
     return nullptr;
@@ -241,6 +252,7 @@ inline const char *multiFixViolation(const MultiFix &f, int count, const Measure
     switch (f.status) {
         case TWOSTAR_MULTI_OK:
         case TWOSTAR_MULTI_NOT_CONVERGED:
+        case TWOSTAR_MULTI_AMBIGUOUS:
             if (count < 1) return "a combined position from fewer than one measurement";
             return multiPositionViolation(f, count, fits);
         case TWOSTAR_MULTI_INVALID_INPUT:
@@ -250,6 +262,39 @@ inline const char *multiFixViolation(const MultiFix &f, int count, const Measure
         default:
             return "an unknown combined status";
     }
+}
+
+inline bool hasMultiPosition(const MultiFix &f) {
+    return f.status == TWOSTAR_MULTI_OK || f.status == TWOSTAR_MULTI_NOT_CONVERGED ||
+           f.status == TWOSTAR_MULTI_AMBIGUOUS;
+}
+
+// The alternative TwoStar_MULTIS wrote beside fix: the fix's own record where
+// the fix has no position; else a second minimum, ambiguous exactly where
+// the fix is, or the no-position record with NO_CANDIDATE.
+inline const char *multiAlternativeViolation(const MultiFix &fix, const MultiFix &alternative, int count) {
+    if (!hasMultiPosition(fix)) {
+        if (alternative.status != fix.status) return "an alternative with another status than a fix without position";
+        return multiNoPositionViolation(alternative, count, nullptr);
+    }
+    if ((fix.status == TWOSTAR_MULTI_AMBIGUOUS) != (alternative.status == TWOSTAR_MULTI_AMBIGUOUS))
+        return "an alternative and a fix that disagree on ambiguity";
+    if (!hasMultiPosition(alternative)) {
+        if (alternative.status != TWOSTAR_MULTI_NO_CANDIDATE) return "no alternative, yet not NO_CANDIDATE";
+        return multiNoPositionViolation(alternative, count, nullptr);
+    }
+    if (const char *v = multiPositionViolation(alternative, count, nullptr)) return v;
+    if (alternative.candidates != fix.candidates) return "an alternative from another search than the fix";
+    // One measurement's two crossings are always ambiguous; else the cost
+    // difference decides at the 1 % level, within rounding.
+    if (count == 1) return alternative.status == TWOSTAR_MULTI_AMBIGUOUS ? nullptr : "one measurement's second crossing not ambiguous";
+    const double threshold = chiSquareUpperQuantile(0.01, fix.degreesOfFreedom);
+    const double difference = std::fabs(alternative.cost - fix.cost);
+    const double rounding = kMultiRounding * (threshold + fix.cost + alternative.cost);
+    if (alternative.status == TWOSTAR_MULTI_AMBIGUOUS ? difference > threshold + rounding
+                                                       : difference < threshold - rounding)
+        return "an ambiguity the cost difference does not give";
+    return nullptr;
 }
 
 }  // namespace twostar::testing
