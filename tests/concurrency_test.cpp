@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/drift.h"
 #include "support/scenario.h"
 
 namespace twostar {
@@ -42,6 +43,56 @@ TEST(Concurrency, SimultaneousFixesEqualTheSingleThreadedOnes) {
     for (int t = 0; t < kThreads; ++t)
         for (std::size_t i = 0; i < scenarios.size(); ++i)
             EXPECT_TRUE(sameBits(together[t][i], alone[i])) << "thread " << t << ", scenario " << i;
+}
+
+// The combined fix of two sets, one resolved by drift, one of copies of the
+// equatorial scenario whose two crossings are ambiguous; fix, alternative
+// and fits alike.
+struct Combined {
+    MultiFix fix, alternative;
+    std::vector<MeasurementFit> fits;
+};
+
+Combined combined(const std::vector<Measurement> &ms) {
+    Combined c{{}, {}, std::vector<MeasurementFit>(ms.size())};
+    TwoStar_MULTIS(ms.data(), static_cast<int>(ms.size()), nullptr, &c.fix, &c.alternative, c.fits.data());
+    return c;
+}
+
+bool sameBits(const Combined &a, const Combined &b) {
+    return std::memcmp(&a.fix, &b.fix, sizeof a.fix) == 0 &&
+           std::memcmp(&a.alternative, &b.alternative, sizeof a.alternative) == 0 &&
+           std::memcmp(a.fits.data(), b.fits.data(), a.fits.size() * sizeof(MeasurementFit)) == 0;
+}
+
+TEST(Concurrency, SimultaneousCombinedFixesEqualTheSingleThreadedOnes) {
+    const ErrorSigmas sigmas = {100e-9, 10e-3, 0, 0};
+    std::vector<Measurement> drifting;
+    for (double hours : {0.0, 2.0, 4.0, 6.0})
+        drifting.push_back(testing::measurementOf(testing::DriftingPass().at(hours), sigmas));
+    const std::vector<Measurement> equatorial(3, testing::measurementOf(makeScenario(testing::equatorialSetup()), sigmas));
+    const std::array<std::vector<Measurement>, 2> sets = {drifting, equatorial};
+    std::array<Combined, 2> alone = {combined(sets[0]), combined(sets[1])};
+    ASSERT_EQ(alone[0].fix.status, TWOSTAR_MULTI_OK);
+    ASSERT_EQ(alone[1].fix.status, TWOSTAR_MULTI_AMBIGUOUS);
+
+    constexpr int kThreads = 4;
+    std::vector<std::array<Combined, 2>> together(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (std::size_t k = 0; k < sets.size(); ++k) {
+                const std::size_t i = (k + t) % sets.size();
+                together[t][i] = combined(sets[i]);
+            }
+        });
+    for (std::thread &thread : threads) thread.join();
+
+    for (int t = 0; t < kThreads; ++t)
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            EXPECT_TRUE(sameBits(together[t][i], alone[i])) << "thread " << t << ", set " << i;
 }
 
 }  // namespace
