@@ -54,7 +54,14 @@ void copies(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(drifting)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(TWOSTAR_MULTI_MAX_MEASUREMENTS)->Unit(benchmark::kMillisecond);
+BENCHMARK(drifting)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(TWOSTAR_MULTI_MAX_MEASUREMENTS)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(withoutDrift)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(copies)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -169,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (alternative)
         if (const char *rule = testing::multiAlternativeViolation(result, alternativeOut, count)) broken(rule);
     const bool refused = result.status == TWOSTAR_MULTI_INVALID_INPUT;
-    const bool documented =
-        documentedRefusal(measurements, count, gridIn, settingsIn && withSettings ? &settingsIn->elevationMask : nullptr);
+    const double *mask = withSettings && settingsIn ? &settingsIn->elevationMask : nullptr;
+    const bool documented = documentedRefusal(measurements, count, gridIn, mask);
     if (documented && !refused) broken("invalid input not refused");
     // The reasons the inputs do not show at once: a grid too fine to trace.
     if (refused && !documented && !gridRefused(ms[0], gridIn)) broken("a refusal without a reason");

@@ -19,26 +19,35 @@ using testing::Scenario;
 
 bool sameBits(const FixResult &a, const FixResult &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+constexpr int kThreads = 4;
+
+// run(t) on kThreads threads started together.
+template <class Run>
+void onThreadsAtOnce(const Run &run) {
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            run(t);
+        });
+    for (std::thread &thread : threads) thread.join();
+}
+
 TEST(Concurrency, SimultaneousFixesEqualTheSingleThreadedOnes) {
     const std::array<Scenario, 2> scenarios = {makeScenario(testing::Setup{}),
                                                makeScenario(testing::equatorialSetup())};
     std::array<FixResult, 2> alone;
     for (std::size_t i = 0; i < scenarios.size(); ++i) alone[i] = testing::fix(scenarios[i]);
 
-    constexpr int kThreads = 4;
     std::vector<std::array<FixResult, 2>> together(kThreads);
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            start.arrive_and_wait();
-            // Half the threads take the scenarios in the other order.
-            for (std::size_t k = 0; k < scenarios.size(); ++k) {
-                const std::size_t i = (k + t) % scenarios.size();
-                together[t][i] = testing::fix(scenarios[i]);
-            }
-        });
-    for (std::thread &thread : threads) thread.join();
+    onThreadsAtOnce([&](int t) {
+        // Half the threads take the scenarios in the other order.
+        for (std::size_t k = 0; k < scenarios.size(); ++k) {
+            const std::size_t i = (k + t) % scenarios.size();
+            together[t][i] = testing::fix(scenarios[i]);
+        }
+    });
 
     for (int t = 0; t < kThreads; ++t)
         for (std::size_t i = 0; i < scenarios.size(); ++i)
@@ -70,25 +79,20 @@ TEST(Concurrency, SimultaneousCombinedFixesEqualTheSingleThreadedOnes) {
     std::vector<Measurement> drifting;
     for (double hours : {0.0, 2.0, 4.0, 6.0})
         drifting.push_back(testing::measurementOf(testing::DriftingPass().at(hours), sigmas));
-    const std::vector<Measurement> equatorial(3, testing::measurementOf(makeScenario(testing::equatorialSetup()), sigmas));
+    const std::vector<Measurement> equatorial(
+        3, testing::measurementOf(makeScenario(testing::equatorialSetup()), sigmas));
     const std::array<std::vector<Measurement>, 2> sets = {drifting, equatorial};
     std::array<Combined, 2> alone = {combined(sets[0]), combined(sets[1])};
     ASSERT_EQ(alone[0].fix.status, TWOSTAR_MULTI_OK);
     ASSERT_EQ(alone[1].fix.status, TWOSTAR_MULTI_AMBIGUOUS);
 
-    constexpr int kThreads = 4;
     std::vector<std::array<Combined, 2>> together(kThreads);
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            start.arrive_and_wait();
-            for (std::size_t k = 0; k < sets.size(); ++k) {
-                const std::size_t i = (k + t) % sets.size();
-                together[t][i] = combined(sets[i]);
-            }
-        });
-    for (std::thread &thread : threads) thread.join();
+    onThreadsAtOnce([&](int t) {
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            const std::size_t i = (k + t) % sets.size();
+            together[t][i] = combined(sets[i]);
+        }
+    });
 
     for (int t = 0; t < kThreads; ++t)
         for (std::size_t i = 0; i < sets.size(); ++i)

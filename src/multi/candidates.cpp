@@ -82,8 +82,9 @@ std::vector<std::size_t> crowdedFirst(std::span<const Candidate> candidates,
                 crowd[i] += fixed[other.measurement].copies;
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&crowd](std::size_t a, std::size_t b) { return crowd[a] > crowd[b] || (crowd[a] == crowd[b] && a < b); });
+    std::sort(order.begin(), order.end(), [&crowd](std::size_t a, std::size_t b) {
+        return crowd[a] > crowd[b] || (crowd[a] == crowd[b] && a < b);
+    });
     return order;
 }
 

@@ -3,7 +3,6 @@
 // or nullptr when the result keeps them all; none of them allocates.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -164,6 +163,10 @@ inline bool invalidMultiSigmas(const ErrorSigmas &s) {
 // sums of a few terms and an eigen decomposition of 2x2.
 inline constexpr double kMultiRounding = 1e-9;
 
+// The starts a combined fix of count measurements can solve: two a
+// measurement, kMaxStarts at most (0 for count < 1, whatever its size).
+inline int startsAtMost(int count) { return count < 1 ? 0 : count >= kMaxStarts / 2 ? kMaxStarts : 2 * count; }
+
 inline bool isUnresolvedFit(const MeasurementFit &f) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     return f.tdoaResidual == inf && f.fdoaResidual == inf && f.tdoaNormalised == inf && f.fdoaNormalised == inf &&
@@ -218,7 +221,7 @@ inline const char *multiPositionViolation(const MultiFix &f, int count, const Me
     if (f.degreesOfFreedom != 2 * count - 2) return "degrees of freedom other than 2 count - 2";
     if (!(0 <= f.pValue && f.pValue <= 1)) return "a p-value outside [0, 1]";
     if (f.degreesOfFreedom == 0 && f.pValue != 1) return "a p-value other than 1 without degrees of freedom";
-    if (!(1 <= f.candidates && f.candidates <= std::min(2 * count, kMaxStarts)))
+    if (!(1 <= f.candidates && f.candidates <= startsAtMost(count)))
         return "candidates outside 1 .. the starts solved at most";
     if (!(0 <= f.iterations && f.iterations <= kMultiIterations)) return "iterations outside 0 .. 50";
     if (!(0 <= f.outliers && f.outliers <= count)) return "an outlier count outside 0 .. count";
@@ -236,7 +239,7 @@ inline const char *multiNoPositionViolation(const MultiFix &f, int count, const 
     if (f.degreesOfFreedom != 0 || f.outliers != 0 || f.iterations != 0)
         return "no combined position, yet a count other than 0";
     // Starts are solved only past the checks of the input.
-    const int starts = std::min(2 * count, kMaxStarts);
+    const int starts = startsAtMost(count);
     const bool candidatesFit = f.status == TWOSTAR_MULTI_SINGULAR      ? 1 <= f.candidates && f.candidates <= starts
                                : f.status == TWOSTAR_MULTI_NO_CANDIDATE ? 0 <= f.candidates && f.candidates <= starts
                                                                         : f.candidates == 0;
@@ -287,7 +290,10 @@ inline const char *multiAlternativeViolation(const MultiFix &fix, const MultiFix
     if (alternative.candidates != fix.candidates) return "an alternative from another search than the fix";
     // One measurement's two crossings are always ambiguous; else the cost
     // difference decides at the 1 % level, within rounding.
-    if (count == 1) return alternative.status == TWOSTAR_MULTI_AMBIGUOUS ? nullptr : "one measurement's second crossing not ambiguous";
+    if (count == 1) {
+        if (alternative.status != TWOSTAR_MULTI_AMBIGUOUS) return "one measurement's second crossing not ambiguous";
+        return nullptr;
+    }
     const double threshold = chiSquareUpperQuantile(0.01, fix.degreesOfFreedom);
     const double difference = std::fabs(alternative.cost - fix.cost);
     const double rounding = kMultiRounding * (threshold + fix.cost + alternative.cost);
