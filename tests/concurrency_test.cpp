@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <cstring>
 #include <latch>
 #include <thread>
@@ -68,10 +69,33 @@ Combined combined(const std::vector<Measurement> &ms) {
     return c;
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Field by field: the records' padding holds whatever the stack held.
+bool sameBits(const MultiFix &a, const MultiFix &b) {
+    const double as[] = {a.position.lon, a.position.lat, a.position.height, a.semiMajor, a.semiMinor,
+                         a.orientation, a.cep50, a.covarianceEast, a.covarianceNorth, a.covarianceEastNorth,
+                         a.cost, a.pValue};
+    const double bs[] = {b.position.lon, b.position.lat, b.position.height, b.semiMajor, b.semiMinor,
+                         b.orientation, b.cep50, b.covarianceEast, b.covarianceNorth, b.covarianceEastNorth,
+                         b.cost, b.pValue};
+    for (std::size_t i = 0; i < std::size(as); ++i)
+        if (!sameBits(as[i], bs[i])) return false;
+    return a.degreesOfFreedom == b.degreesOfFreedom && a.outliers == b.outliers && a.candidates == b.candidates &&
+           a.iterations == b.iterations && a.status == b.status;
+}
+
+bool sameBits(const MeasurementFit &a, const MeasurementFit &b) {
+    return sameBits(a.tdoaResidual, b.tdoaResidual) && sameBits(a.fdoaResidual, b.fdoaResidual) &&
+           sameBits(a.tdoaNormalised, b.tdoaNormalised) && sameBits(a.fdoaNormalised, b.fdoaNormalised) &&
+           a.outlier == b.outlier;
+}
+
 bool sameBits(const Combined &a, const Combined &b) {
-    return std::memcmp(&a.fix, &b.fix, sizeof a.fix) == 0 &&
-           std::memcmp(&a.alternative, &b.alternative, sizeof a.alternative) == 0 &&
-           std::memcmp(a.fits.data(), b.fits.data(), a.fits.size() * sizeof(MeasurementFit)) == 0;
+    if (!sameBits(a.fix, b.fix) || !sameBits(a.alternative, b.alternative)) return false;
+    for (std::size_t i = 0; i < a.fits.size(); ++i)
+        if (!sameBits(a.fits[i], b.fits[i])) return false;
+    return true;
 }
 
 TEST(Concurrency, SimultaneousCombinedFixesEqualTheSingleThreadedOnes) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "fix/locate.h"
 #include "models/vector3.h"
@@ -14,10 +14,11 @@ namespace twostar {
 namespace {
 
 // A Measurement holds doubles only, so its bytes are its value: equal bytes,
-// equal results. The library's own key, hasher and equality keep the hash
+// equal results. The library's own record, hasher and equality keep the hash
 // table's code out of the shared library's exports.
 struct Record {
     const Measurement *measurement;
+    std::size_t distinct;  // the index of its distinct record
 };
 
 struct RecordHash {
@@ -45,16 +46,16 @@ double metresBetween(const GeoPoint &a, const GeoPoint &b) {
 DistinctMeasurements distinctMeasurements(std::span<const Measurement> measurements) {
     DistinctMeasurements d;
     d.of.reserve(measurements.size());
-    std::unordered_map<Record, std::size_t, RecordHash, SameRecord> index;
-    index.reserve(measurements.size());
+    std::unordered_set<Record, RecordHash, SameRecord> seen;
+    seen.reserve(measurements.size());
     for (std::size_t i = 0; i < measurements.size(); ++i) {
-        const auto [at, added] = index.try_emplace({&measurements[i]}, d.first.size());
+        const auto [at, added] = seen.insert({&measurements[i], d.first.size()});
         if (added) {
             d.first.push_back(i);
             d.copies.push_back(0);
         }
-        d.copies[at->second] += 1;
-        d.of.push_back(at->second);
+        d.copies[at->distinct] += 1;
+        d.of.push_back(at->distinct);
     }
     return d;
 }
@@ -82,7 +83,7 @@ std::vector<std::size_t> crowdedFirst(std::span<const Candidate> candidates,
                 crowd[i] += fixed[other.measurement].copies;
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&crowd](std::size_t a, std::size_t b) {
+    std::sort(order.data(), order.data() + order.size(), [&crowd](std::size_t a, std::size_t b) {
         return crowd[a] > crowd[b] || (crowd[a] == crowd[b] && a < b);
     });
     return order;
