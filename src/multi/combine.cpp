@@ -134,6 +134,17 @@ Ranking ranked(const std::vector<MultiSolve> &minima, bool oneRecord) {
     return r;
 }
 
+// Were the emitter at the second minimum, its cost would be chi-square with
+// dof degrees of freedom, and the difference, the cost of the best being at
+// least 0, no larger: a difference beyond the 1 - kAmbiguityLevel quantile
+// rules the second out with an error below kAmbiguityLevel, one within it
+// does not. The difference is taken in magnitude for one record, whose
+// minima come in the order found. With no degree of freedom both crossings
+// of the one measurement fit exactly: they always are ambiguous.
+bool ambiguous(double bestCost, double secondCost, int dof) {
+    return dof == 0 || std::fabs(secondCost - bestCost) <= chiSquareUpperQuantile(kAmbiguityLevel, dof);
+}
+
 // The record of a minimum, with the fit of every distinct measurement there.
 MultiFix report(std::span<const WeightedMeasurement> measurements, const MultiSolve &solve, int status,
                 int candidates, int dof, std::vector<MeasurementFit> &fits) {
@@ -183,17 +194,6 @@ MultiFix unresolvedMulti(int status) {
 
 MeasurementFit unresolvedFit() { return {kInfinity, kInfinity, kInfinity, kInfinity, 0}; }
 
-// Were the emitter at the second minimum, its cost would be chi-square with
-// dof degrees of freedom, and the difference, the cost of the best being at
-// least 0, no larger: a difference beyond the 1 - kAmbiguityLevel quantile
-// rules the second out with an error below kAmbiguityLevel, one within it
-// does not. The difference is taken in magnitude for one record, whose
-// minima come in the order found. With no degree of freedom both crossings
-// of the one measurement fit exactly: they always are ambiguous.
-bool ambiguous(double bestCost, double secondCost, int dof) {
-    return dof == 0 || std::fabs(secondCost - bestCost) <= chiSquareUpperQuantile(kAmbiguityLevel, dof);
-}
-
 Combination combine(std::span<const Measurement> measurements, const FixSettings &settings,
                     std::span<MeasurementFit> fits) {
     std::fill(fits.begin(), fits.end(), unresolvedFit());
@@ -228,18 +228,18 @@ Combination combine(std::span<const Measurement> measurements, const FixSettings
     const MultiSolve &best = search.minima[ranking.best];
     const MultiSolve *second = ranking.second ? &search.minima[*ranking.second] : nullptr;
     const bool unsure = second && ambiguous(best.cost, second->cost, dof);
-    std::vector<MeasurementFit> distinctFits;
-    Combination c = {none, none, search.evaluations};
-    if (second) {
-        c.alternative = report(all, *second, unsure ? TWOSTAR_MULTI_AMBIGUOUS : second->status, search.solved, dof,
-                               distinctFits);
-        c.evaluations += static_cast<long long>(all.size());
-    } else {
+    const auto statusOf = [unsure](const MultiSolve &m) { return unsure ? TWOSTAR_MULTI_AMBIGUOUS : m.status; };
+    // Each report evaluates every distinct measurement once more.
+    std::vector<MeasurementFit> bestFits, secondFits;
+    Combination c = {report(all, best, statusOf(best), search.solved, dof, bestFits), none,
+                     search.evaluations + static_cast<long long>(all.size())};
+    for (std::size_t i = 0; i < fits.size(); ++i) fits[i] = bestFits[distinct.of[i]];
+    if (!second) {
         c.alternative.status = TWOSTAR_MULTI_NO_CANDIDATE;
+        return c;
     }
-    c.fix = report(all, best, unsure ? TWOSTAR_MULTI_AMBIGUOUS : best.status, search.solved, dof, distinctFits);
+    c.alternative = report(all, *second, statusOf(*second), search.solved, dof, secondFits);
     c.evaluations += static_cast<long long>(all.size());
-    for (std::size_t i = 0; i < fits.size(); ++i) fits[i] = distinctFits[distinct.of[i]];
     return c;
 }
 

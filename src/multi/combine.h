@@ -27,9 +27,6 @@ inline constexpr double kAmbiguityLevel = 0.01;
 MultiFix unresolvedMulti(int status);
 MeasurementFit unresolvedFit();
 
-// Whether a second minimum fits about as well as the best, for dof degrees of freedom.
-bool ambiguous(double bestCost, double secondCost, int dof);
-
 struct Combination {
     MultiFix fix, alternative;
     long long evaluations;  // of a distinct measurement's residual pair, by every solve and check
