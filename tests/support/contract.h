@@ -8,13 +8,16 @@
 #include <limits>
 
 #include "fix/coarse.h"
-#include "models/sigmas.h"
 #include "multi/combine.h"
 #include "lines/lines.h"
-#include "quality/chi_square.h"
 #include "twostar.h"
 
 namespace twostar::testing {
+
+// Documented numbers, written here and not taken from the library.
+inline constexpr double kSmallestDeviation = 1e-50;  // of a positive standard deviation
+inline constexpr double kLargestDeviation = 1e50;
+inline constexpr int kMultiStarts = 8;  // starting points a combined fix solves from, at most
 
 // True when the line exports sweep the area at all.
 inline bool sweepable(const SearchArea &a) {
@@ -109,7 +112,9 @@ inline constexpr double kCepOverMajorAlone = 0.6744897501960817;  // the 1-D med
 inline constexpr double kCepOverMajorCircular = 1.1774100225154747;  // sqrt(2 ln 2)
 
 // A standard deviation the header accepts: 0, or positive and within 1e-50 .. 1e50.
-inline bool deviationInRange(double sigma) { return sigma == 0 || (kMinDeviation <= sigma && sigma <= kMaxDeviation); }
+inline bool deviationInRange(double sigma) {
+    return sigma == 0 || (kSmallestDeviation <= sigma && sigma <= kLargestDeviation);
+}
 
 // True when TwoStar_ERR must refuse the inputs, pointers aside.
 inline bool invalidQualityInput(const GeoPoint &point, const ErrorSigmas &sigmas) {
@@ -165,7 +170,7 @@ inline constexpr double kMultiRounding = 1e-9;
 
 // The starts a combined fix of count measurements can solve: two a
 // measurement, kMaxStarts at most (0 for count < 1, whatever its size).
-inline int startsAtMost(int count) { return count < 1 ? 0 : count >= kMaxStarts / 2 ? kMaxStarts : 2 * count; }
+inline int startsAtMost(int count) { return count < 1 ? 0 : count >= kMultiStarts / 2 ? kMultiStarts : 2 * count; }
 
 inline bool isUnresolvedFit(const MeasurementFit &f) {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -289,16 +294,20 @@ inline const char *multiAlternativeViolation(const MultiFix &fix, const MultiFix
     if (const char *v = multiPositionViolation(alternative, count, nullptr)) return v;
     if (alternative.candidates != fix.candidates) return "an alternative from another search than the fix";
     // One measurement's two crossings are always ambiguous; else the cost
-    // difference decides at the 1 % level, within rounding.
+    // difference decides at the 99 % point of chi-square, here by Wilson and
+    // Hilferty's cube root (within 0.3 % of it from 2 degrees of freedom on),
+    // so that differences within 1 % of the point may go either way.
     if (count == 1) {
         if (alternative.status != TWOSTAR_MULTI_AMBIGUOUS) return "one measurement's second crossing not ambiguous";
         return nullptr;
     }
-    const double threshold = chiSquareUpperQuantile(0.01, fix.degreesOfFreedom);
+    constexpr double kNormal99 = 2.3263478740408408;  // the 99 % point of the standard normal
+    constexpr double kMargin = 0.01;
+    const double dof = fix.degreesOfFreedom, h = 2 / (9 * dof);
+    const double threshold = dof * std::pow(1 - h + kNormal99 * std::sqrt(h), 3);
     const double difference = std::fabs(alternative.cost - fix.cost);
-    const double rounding = kMultiRounding * (threshold + fix.cost + alternative.cost);
-    if (alternative.status == TWOSTAR_MULTI_AMBIGUOUS ? difference > threshold + rounding
-                                                       : difference < threshold - rounding)
+    if (alternative.status == TWOSTAR_MULTI_AMBIGUOUS ? difference > threshold * (1 + kMargin)
+                                                       : difference < threshold * (1 - kMargin))
         return "an ambiguity the cost difference does not give";
     return nullptr;
 }
