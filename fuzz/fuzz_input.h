@@ -116,9 +116,10 @@ inline std::vector<std::uint8_t> encode(const Input &input) {
     return bytes;
 }
 
-// TwoStar_MULTI's input: a choice byte, a null-argument byte, the grid, then
-// for each measurement a mode byte and its fields. The choice and the modes
-// are read by the multi target (multi_fuzzer.cpp).
+// TwoStar_MULTI's and TwoStar_MULTIS's input: a choice byte, a null-argument
+// byte, the grid, for each measurement a mode byte and its fields, then the
+// elevation mask (last, so that inputs without it read it as 0). The choice
+// and the modes are read by the multi target (multi_fuzzer.cpp).
 inline constexpr std::size_t kMaxMeasurements = 4;
 
 struct MultiInput {
@@ -127,22 +128,35 @@ struct MultiInput {
     FixGrid grid{};
     std::array<std::uint8_t, kMaxMeasurements> modes{};
     std::array<Measurement, kMaxMeasurements> measurements{};
+    double elevationMask = 0;  // degrees, for TwoStar_MULTIS
 };
 
 inline constexpr std::size_t kMeasurementBytes = 1 + kRecordBytes<Measurement>;
-inline constexpr std::size_t kMultiInputBytes = 2 + kRecordBytes<FixGrid> + kMaxMeasurements * kMeasurementBytes;
+inline constexpr std::size_t kMultiMaskOffset = 2 + kRecordBytes<FixGrid> + kMaxMeasurements * kMeasurementBytes;
+inline constexpr std::size_t kMultiInputBytes = kMultiMaskOffset + kFieldBytes;
 
 // The choice byte: the count less one in the low two bits, unless
 // kMultiInvalidCount is set; the grid as given when both kMultiGridAsGiven
-// bits are set, else a small grid around the given one's centre.
+// bits are set, else a small grid around the given one's centre;
+// TwoStar_MULTIS with the grid and the mask when kMultiSettings is set, else
+// TwoStar_MULTI with the grid.
 inline constexpr std::uint8_t kMultiCountBits = 0x03;
 inline constexpr std::uint8_t kMultiInvalidCount = 0x04;
 inline constexpr std::uint8_t kMultiGridAsGiven = 0x18;
+inline constexpr std::uint8_t kMultiSettings = 0x20;
 // A mode byte: kMultiRelative makes a measurement after the first the first
 // one plus its fields.
 inline constexpr std::uint8_t kMultiRelative = 0x01;
-// The pointer arguments of TwoStar_MULTI, as null-argument values.
-enum MultiArgument : std::uint8_t { kMultiMeasurements, kMultiGrid, kMultiFix, kMultiFits, kMultiNoNull = 0xFF };
+// The pointer arguments of TwoStar_MULTI and TwoStar_MULTIS, as null-argument
+// values; kMultiGrid stands for MULTIS's settings.
+enum MultiArgument : std::uint8_t {
+    kMultiMeasurements,
+    kMultiGrid,
+    kMultiFix,
+    kMultiFits,
+    kMultiAlternative,
+    kMultiNoNull = 0xFF
+};
 
 inline MultiInput decodeMulti(const std::uint8_t *data, std::size_t size) {
     std::uint8_t bytes[kMultiInputBytes] = {};
@@ -156,6 +170,7 @@ inline MultiInput decodeMulti(const std::uint8_t *data, std::size_t size) {
         input.modes[i] = measurement[0];
         input.measurements[i] = decodeRecord<Measurement>(measurement + 1);
     }
+    input.elevationMask = decodeField(bytes + kMultiMaskOffset);
     return input;
 }
 
@@ -169,6 +184,7 @@ inline std::vector<std::uint8_t> encodeMulti(const MultiInput &input) {
         measurement[0] = input.modes[i];
         encodeRecord(input.measurements[i], measurement + 1);
     }
+    encodeField(input.elevationMask, &bytes[kMultiMaskOffset]);
     return bytes;
 }
 

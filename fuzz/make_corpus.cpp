@@ -160,8 +160,26 @@ void writeMultiSeeds(const std::filesystem::path &multi) {
     Measurement unweighted = wide;
     unweighted.sigmas = {0, 0, 0, 0};
     write(multi / "two-unweighted", multiInput({wide, unweighted}, aroundWide));
+    Measurement overflowing = wide;
+    overflowing.sigmas.timeDifference = 1e200;  // its square is infinite
+    write(multi / "two-overflowing-sigma", multiInput({wide, overflowing}, aroundWide));
     write(multi / "count-zero", multiInput({wide}, aroundWide, false,
                                                                         twostar::fuzz::kMultiInvalidCount));
+
+    // TwoStar_MULTIS: one geometry measured four times (both crossings fit
+    // alike), a mask, null settings and a null alternative.
+    using twostar::fuzz::kMultiSettings;
+    const std::vector<Measurement> still = driftingPass({0, 0, 0, 0}, kMeasurementErrors);
+    write(multi / "settings-four-still", multiInput(still, aroundDrift, false, kMultiSettings));
+    MultiInput masked = multiInput(fourHours, aroundDrift, false, kMultiSettings);
+    masked.elevationMask = 30;
+    write(multi / "settings-mask", masked);
+    for (const auto &[name, argument] : {std::pair{"settings-null-settings", twostar::fuzz::kMultiGrid},
+                                         std::pair{"settings-null-alternative", twostar::fuzz::kMultiAlternative}}) {
+        MultiInput input = multiInput({wide}, aroundWide, false, kMultiSettings);
+        input.nullArgument = argument;
+        write(multi / name, input);
+    }
     for (const auto &[name, argument] : {std::pair{"null-measurements", twostar::fuzz::kMultiMeasurements},
                                          std::pair{"null-fix", twostar::fuzz::kMultiFix},
                                          std::pair{"null-fits", twostar::fuzz::kMultiFits}}) {

@@ -1,8 +1,9 @@
-// Fuzz target: TwoStar_MULTI on one to four measurements and a grid, or on
-// an invalid count or null pointers. The fix and the fits must keep the
-// export's contract, documented refusals must be refused, a refusal must have
-// a documented reason, and nothing may be written where the header says it is
-// not. A broken rule aborts, so the fuzzer keeps the input.
+// Fuzz target: TwoStar_MULTI on one to four measurements and a grid, or
+// TwoStar_MULTIS with the grid and an elevation mask, or either on an invalid
+// count or null pointers. The fix, the alternative and the fits must keep
+// the exports' contract, documented refusals must be refused, a refusal must
+// have a documented reason, and nothing may be written where the header says
+// it is not. A broken rule aborts, so the fuzzer keeps the input.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -99,9 +100,11 @@ bool outOfRange(const FixGrid *grid) {
     return !(latitudes && longitudes && steps);
 }
 
-// A reason the header gives for INVALID_INPUT that the inputs themselves show.
-bool documentedRefusal(const Measurement *measurements, int count, const FixGrid *grid) {
+// A reason the header gives for INVALID_INPUT that the inputs themselves
+// show; mask null for TwoStar_MULTI or null settings.
+bool documentedRefusal(const Measurement *measurements, int count, const FixGrid *grid, const double *mask) {
     if (!measurements || count < 1 || outOfRange(grid)) return true;
+    if (mask && !(-90 <= *mask && *mask <= 90)) return true;
     return std::any_of(measurements, measurements + count,
                        [](const Measurement &m) { return twostar::testing::invalidMultiSigmas(m.sigmas); });
 }
@@ -139,21 +142,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Fits untouchedFits = poisoned<Fits>();
     MultiFix result = untouchedFix;
     Fits fitsOut = untouchedFits;
+    const bool withSettings = input.choice & fuzz::kMultiSettings;
+    const FixSettings settings = {grid, input.elevationMask};
+    MultiFix alternativeOut = untouchedFix;
     const Measurement *measurements = unlessNull(input, fuzz::kMultiMeasurements, ms.data());
-    const FixGrid *gridIn = unlessNull(input, fuzz::kMultiGrid, &grid);
+    const FixSettings *settingsIn = unlessNull(input, fuzz::kMultiGrid, &settings);
+    const FixGrid *gridIn = withSettings ? (settingsIn ? &settingsIn->grid : nullptr)
+                                         : unlessNull(input, fuzz::kMultiGrid, &grid);
     MultiFix *fix = unlessNull(input, fuzz::kMultiFix, &result);
+    MultiFix *alternative = withSettings ? unlessNull(input, fuzz::kMultiAlternative, &alternativeOut) : nullptr;
     MeasurementFit *fits = unlessNull(input, fuzz::kMultiFits, fitsOut.data());
-    TwoStar_MULTI(measurements, count, gridIn, fix, fits);
+    if (withSettings)
+        TwoStar_MULTIS(measurements, count, settingsIn, fix, alternative, fits);
+    else
+        TwoStar_MULTI(measurements, count, gridIn, fix, fits);
 
     const int written = fix && fits && count >= 1 ? count : 0;
     if (!sameBytes(fitsOut.data() + written, untouchedFits.data() + written,
                    (kMaxMeasurements - written) * sizeof(MeasurementFit)))
         broken("a fit written that the header leaves alone");
+    if (!fix && !sameBytes(&alternativeOut, &untouchedFix, sizeof alternativeOut))
+        broken("an alternative written without a fix");
     if (!fix) return 0;
 
     if (const char *rule = testing::multiFixViolation(result, count, written ? fits : nullptr)) broken(rule);
+    if (alternative)
+        if (const char *rule = testing::multiAlternativeViolation(result, alternativeOut, count)) broken(rule);
     const bool refused = result.status == TWOSTAR_MULTI_INVALID_INPUT;
-    const bool documented = documentedRefusal(measurements, count, gridIn);
+    const double *mask = withSettings && settingsIn ? &settingsIn->elevationMask : nullptr;
+    const bool documented = documentedRefusal(measurements, count, gridIn, mask);
     if (documented && !refused) broken("invalid input not refused");
     // The reasons the inputs do not show at once: a grid too fine to trace.
     if (refused && !documented && !gridRefused(ms[0], gridIn)) broken("a refusal without a reason");

@@ -172,7 +172,11 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(const SatState *sat1, const SatSta
 /* ---- Quality of a fix ------------------------------------------------- */
 
 /* Standard deviations of the errors that TwoStar_ERR propagates. Every error
- * is taken as independent, zero-mean and normal. */
+ * is taken as independent, zero-mean and normal. Each deviation is 0
+ * (exactly known) or lies within 1e-50 .. 1e50 in its unit: squared, and
+ * multiplied as the covariances multiply it, it then stays a normal number;
+ * any other value (negative, not finite, a square that overflows or
+ * underflows, such as 1e200 s or 1e-200 Hz) is invalid input. */
 typedef struct ErrorSigmas {
     double timeDifference;      /* s, of each measured time difference
                                    (dtoTarget and dtoRef alike) */
@@ -188,9 +192,10 @@ typedef struct ErrorSigmas {
 /* Values of FixQuality.status. */
 #define TWOSTAR_QUALITY_OK 0             /* every field holds its value */
 #define TWOSTAR_QUALITY_INVALID_INPUT 1  /* a null pointer, a standard
-                                            deviation negative or not finite,
-                                            or a point latitude beyond +-90
-                                            (the no-solution sentinel 999) */
+                                            deviation outside its range
+                                            (ErrorSigmas), or a point latitude
+                                            beyond +-90 (the no-solution
+                                            sentinel 999) */
 #define TWOSTAR_QUALITY_NOT_FINITE 2     /* the point, or a residual or a
                                             derivative there, is not finite */
 #define TWOSTAR_QUALITY_FLAT_RESIDUAL 3  /* a residual does not change along
@@ -296,8 +301,9 @@ typedef struct FixGrid {
                                             or not positive, an area out of
                                             range, a grid too fine to trace,
                                             a sigma of a measured difference
-                                            negative or not finite, or an
-                                            elevation mask out of range */
+                                            outside its range (ErrorSigmas;
+                                            the satellites' are not used), or
+                                            an elevation mask out of range */
 #define TWOSTAR_FIX_NOT_VISIBLE 6        /* the point is given and solves the
                                             equations as far as FOUND or
                                             NOT_CONVERGED would say, but a
@@ -406,26 +412,39 @@ typedef struct MeasurementFit {
 
 /* Values of MultiFix.status. */
 #define TWOSTAR_MULTI_OK 0
-#define TWOSTAR_MULTI_INVALID_INPUT 1  /* a null pointer, count < 1, a
+#define TWOSTAR_MULTI_INVALID_INPUT 1  /* a null pointer, count < 1 or above
+                                          TWOSTAR_MULTI_MAX_MEASUREMENTS, a
                                           standard deviation of a measured
-                                          difference not positive or not
-                                          finite, one of a satellite's state
-                                          negative or not finite, or a grid
-                                          TwoStar_FIX refuses */
+                                          difference 0 or outside its range,
+                                          one of a satellite's state outside
+                                          its range (ErrorSigmas), or a grid
+                                          or mask TwoStar_FIXS refuses */
 #define TWOSTAR_MULTI_NO_CANDIDATE 2   /* no single-measurement fix gave a
-                                          starting point */
+                                          starting point, or no solve ended
+                                          where every satellite can be seen;
+                                          of an alternative: no second
+                                          minimum was found */
 #define TWOSTAR_MULTI_SINGULAR 3       /* the measurements do not determine
                                           a position */
 #define TWOSTAR_MULTI_NOT_CONVERGED 4  /* the solve did not settle within 50
                                           steps, or no shorter step lowered
                                           the cost; the last position and
                                           its ellipse are given */
+#define TWOSTAR_MULTI_AMBIGUOUS 5      /* a second position fits about as
+                                          well: the measurements cannot tell
+                                          the two apart; each is given with
+                                          its ellipse (TwoStar_MULTIS) */
 
-/* The combined position of TwoStar_MULTI. */
+/* The most measurements one call combines. A call over as many distinct
+ * measurements takes about a second and some 60 MB besides the input;
+ * copies of one record cost as one. */
+#define TWOSTAR_MULTI_MAX_MEASUREMENTS 100000
+
+/* The combined position of TwoStar_MULTI and TwoStar_MULTIS. */
 typedef struct MultiFix {
     GeoPoint position;      /* on the ellipsoid (height 0); longitude in
-                               (-180, 180]; 999 unless status is OK or
-                               NOT_CONVERGED */
+                               (-180, 180]; 999 unless status is OK,
+                               NOT_CONVERGED or AMBIGUOUS */
     double semiMajor;       /* m: 1-sigma error ellipse on the local */
     double semiMinor;       /*    horizontal, as in FixQuality */
     double orientation;     /* degrees clockwise from north,
@@ -441,43 +460,88 @@ typedef struct MultiFix {
                                a cost at least this large (chi-square with
                                degreesOfFreedom); 1 when that is 0 */
     int outliers;           /* measurements flagged as outliers */
-    int candidates;         /* starting points the solve was run from */
-    int iterations;         /* of the solve that was kept */
+    int candidates;         /* starting points solved from, at most 8 */
+    int iterations;         /* of the solve that ended at the position */
     int status;             /* TWOSTAR_MULTI_* */
 } MultiFix;
 
 /*
- * TwoStar_MULTI: one position from count measurements.
+ * TwoStar_MULTIS: one position from count measurements, and a second one
+ * where the measurements leave it open.
  *
- * Every measurement is first fixed alone (TwoStar_FIX over grid, NULL for
- * the standard grid); from each solution found, a weighted Gauss-Newton
- * solve over all 2 * count residuals moves the position on the ellipsoid
- * surface, each measurement weighted by the covariance of its two residuals
- * that its sigmas give (as TwoStar_ERR propagates them). The candidate with
- * the smallest cost is kept: a mirror crossing of one measurement does not
- * persist in measurements taken as the satellites drift.
+ *   measurements  read; count records, 1 <= count <=
+ *                 TWOSTAR_MULTI_MAX_MEASUREMENTS
+ *   settings      read; NULL for TWOSTAR_STANDARD_SETTINGS: where the single
+ *                 fixes search, and the elevation mask
+ *   fix           written: the best position
+ *   alternative   written when not NULL and fix is not: the second
+ *                 position, below; NULL when it is not wanted
+ *   fits          written when not NULL and count >= 1: count records, in
+ *                 input order, at the position of fix
+ *
+ * One measurement gives two equations for two unknowns, and its lines may
+ * cross twice; measurements taken as the satellites drift tell the crossings
+ * apart, measurements of one geometry cannot. Each measurement is weighted by
+ * the covariance of its two residuals that its sigmas give (as TwoStar_ERR
+ * propagates them). A record given more than once, byte for byte, counts as
+ * often as it is given but is evaluated once.
+ *
+ * Starting points: the distinct measurements, all of them up to 256, else
+ * 256 spread evenly over the input, are fixed alone as TwoStar_FIXS does;
+ * their solutions with a point that can be seen (FOUND or NOT_CONVERGED) are
+ * the starting points, those with the most others within 100 km first.
+ *
+ * Minima: from each start, a weighted Gauss-Newton solve over the
+ * measurements fixed alone moves a point at height 0 on the local east/north
+ * plane, each step halved until the cost falls, and ends when a step is
+ * shorter than 1 mm or than 1/1000 of the position's standard deviation along
+ * it. A start is skipped once it lies within 5 m of a start solved, or once a
+ * minimum is found where its measurement agrees (normalised residuals whose
+ * squares add up to 25 or less, a chance of 4e-6 for a measurement of that
+ * point) and it is that measurement's solution nearest to the minimum; at
+ * most 8 starts are solved. An end from which a satellite of any measurement
+ * stands below the mask is no minimum; ends within 5 m, or within one
+ * standard deviation of the other's ellipse, are one. With more than 256
+ * distinct measurements each minimum is solved again over all of them, so
+ * that the work grows linearly with count. The covariance is (J^T W J)^-1 on
+ * the local east/north plane of the position, the ellipse and CEP50 follow
+ * from it as in TwoStar_ERR.
+ *
+ * fix is the minimum of least cost, the alternative the next; where every
+ * measurement is one record (count 1, or copies of it), they come in
+ * TwoStar_FIXS's order, the primary first, since both crossings fit that
+ * record exactly. Both are AMBIGUOUS when
+ *     |cost(alternative) - cost(fix)| <= the 0.99 quantile of chi-square
+ *                                        with 2 * count - 2 degrees of freedom,
+ * and always for count = 1 (no degree of freedom: any two crossings fit
+ * exactly). Were the emitter at the second minimum, its cost would follow
+ * that chi-square and the difference be no larger: a larger difference rules
+ * the second out with an error below 1 %, a smaller one does not. Otherwise
+ * fix has the status of its own solve (OK or NOT_CONVERGED), and so has the
+ * alternative the difference rules out; where no second minimum was found
+ * the alternative is the no-position record below with status NO_CANDIDATE.
+ *
+ * Status INVALID_INPUT, NO_CANDIDATE (also when memory runs out) or SINGULAR
+ * (every solve met a singular normal matrix): position 999; semi-axes, cep50,
+ * both variances and cost +infinity; orientation, the covariance of east and
+ * north, degreesOfFreedom, pValue, outliers and iterations 0; candidates as
+ * counted; every fit +infinity with outlier 0; the alternative the same
+ * record. No field is ever NaN. A null fix is skipped and nothing is written.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTIS(const Measurement *measurements, int count,
+                                             const FixSettings *settings, MultiFix *fix,
+                                             MultiFix *alternative, MeasurementFit *fits);
+
+/*
+ * TwoStar_MULTI: TwoStar_MULTIS over grid with the mask 0 and no
+ * alternative. Where a second position fits about as well its status is
+ * AMBIGUOUS, with the better one; TwoStar_MULTIS gives both.
  *
  *   measurements  read; count records
  *   grid          read; NULL for TWOSTAR_STANDARD_GRID
  *   fix           written
  *   fits          written when not NULL and count >= 1: count records, in
  *                 input order
- *
- * Starting points are the solutions TwoStar_FIX gives as FOUND or
- * NOT_CONVERGED, primary and secondary of every measurement; those within 5 m
- * of an earlier one are dropped. The unknowns are the two horizontal
- * coordinates of a point at height 0; each Gauss-Newton step is halved until
- * the cost falls, and a solve ends when a step is shorter than 1 mm or than
- * 1/1000 of the position's standard deviation along it. The covariance is
- * (J^T W J)^-1 on the local east/north plane of the position, the ellipse and
- * CEP50 follow from it as in TwoStar_ERR.
- *
- * Status INVALID_INPUT, NO_CANDIDATE (also when memory runs out) or SINGULAR
- * (no start led to a regular normal matrix): position 999; semi-axes, cep50,
- * both variances and cost +infinity; orientation, the covariance of east and
- * north, degreesOfFreedom, pValue, outliers and iterations 0; candidates as
- * counted; every fit +infinity with outlier 0. No field is ever NaN. A null
- * fix is skipped and nothing is written.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,
                                             const FixGrid *grid, MultiFix *fix,

@@ -1,5 +1,6 @@
 /* The public header compiles as strict C, and a C program calls the exports. */
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "twostar.h"
@@ -81,6 +82,24 @@ int main(void) {
         failures += strlen(text) != sizeof text - 1;
         TwoStar_CHECK(NULL, NULL, findings, 1, &count);
         failures += count != 1 || findings[0].code != TWOSTAR_CHECK_NULL_MEASUREMENT;
+    }
+    {
+        /* The combined fix with settings and an alternative; more measurements
+           than it combines are refused on both, null settings and a null
+           alternative are allowed. */
+        Measurement *many = calloc(TWOSTAR_MULTI_MAX_MEASUREMENTS + 1, sizeof *many);
+        MultiFix combined, alternative;
+        MeasurementFit fit;
+        failures += many == NULL;
+        if (many) {
+            TwoStar_MULTIS(many, TWOSTAR_MULTI_MAX_MEASUREMENTS + 1, NULL, &combined, &alternative, NULL);
+            failures += combined.status != TWOSTAR_MULTI_INVALID_INPUT;
+            failures += alternative.status != TWOSTAR_MULTI_INVALID_INPUT || !noSolution(&alternative.position);
+            TwoStar_MULTIS(many, 1, NULL, &combined, NULL, &fit); /* sigmas 0: nothing to weight by */
+            failures += combined.status != TWOSTAR_MULTI_INVALID_INPUT || fit.outlier != 0;
+            free(many);
+        }
+        failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_MULTI, TWOSTAR_MULTI_AMBIGUOUS), "ambiguous") != 0;
     }
     return failures != 0;
 }

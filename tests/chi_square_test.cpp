@@ -73,6 +73,27 @@ TEST(ChiSquare, FivePercentPoints) {
     EXPECT_NEAR(chiSquareUpperTail(18.307038053275146, 10), 0.05, 1e-13);
 }
 
+// The published 99 % and 95 % points (to their printed digits), and the
+// quantile as the inverse of the tail wherever the combined fix asks for it.
+TEST(ChiSquare, QuantileInvertsTheTail) {
+    const struct {
+        double tail;
+        int dof;
+        double point;
+    } table[] = {{0.01, 1, 6.635},   {0.01, 2, 9.210},     {0.01, 10, 23.209}, {0.01, 100, 135.807},
+                 {0.01, 1000, 1106.969}, {0.05, 1, 3.841}, {0.05, 10, 18.307}};
+    for (const auto &t : table) {
+        SCOPED_TRACE(testing::Message() << "tail " << t.tail << ", dof " << t.dof);
+        EXPECT_NEAR(chiSquareUpperQuantile(t.tail, t.dof), t.point, 5e-4);
+    }
+    for (int dof : {1, 2, 5, 10, 99, 1000, 20000, 199998})
+        for (double tail : {0.5, 0.01, 1e-6}) {
+            SCOPED_TRACE(testing::Message() << "tail " << tail << ", dof " << dof);
+            EXPECT_NEAR(chiSquareUpperTail(chiSquareUpperQuantile(tail, dof), dof), tail, 1e-9 * tail);
+        }
+    EXPECT_EQ(chiSquareUpperQuantile(0.01, 0), 0);  // no degrees of freedom: all at 0
+}
+
 TEST(ChiSquare, LogGammaOfIntegersAndHalfIntegers) {
     for (int i : {1, 2, 3, 10, 19, 20, 21, 50, 171}) {
         SCOPED_TRACE(i);

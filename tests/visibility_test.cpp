@@ -131,6 +131,7 @@ TEST(StatusNames, EveryStatusHasItsName) {
         {TWOSTAR_STATUS_MULTI, TWOSTAR_MULTI_NO_CANDIDATE, "noCandidate"},
         {TWOSTAR_STATUS_MULTI, TWOSTAR_MULTI_SINGULAR, "singular"},
         {TWOSTAR_STATUS_MULTI, TWOSTAR_MULTI_NOT_CONVERGED, "notConverged"},
+        {TWOSTAR_STATUS_MULTI, TWOSTAR_MULTI_AMBIGUOUS, "ambiguous"},
         {TWOSTAR_STATUS_FIX, -1, "unknown"},
         {TWOSTAR_STATUS_MULTI, 99, "unknown"},
         {7, 0, "unknown"},

@@ -51,12 +51,12 @@ NormalEquations normalEquations(std::span<const WeightedMeasurement> measurement
         const Pair r = whiten(l, {m.tdoa(at), m.fdoa(at)});
         const Pair perEast = whiten(l, {j.tdoaEast, j.fdoaEast});
         const Pair perNorth = whiten(l, {j.tdoaNorth, j.fdoaNorth});
-        n.matrix.xx += dot(perEast, perEast);
-        n.matrix.xy += dot(perEast, perNorth);
-        n.matrix.yy += dot(perNorth, perNorth);
-        n.gradient.east += dot(perEast, r);
-        n.gradient.north += dot(perNorth, r);
-        n.cost += dot(r, r);
+        n.matrix.xx += m.copies * dot(perEast, perEast);
+        n.matrix.xy += m.copies * dot(perEast, perNorth);
+        n.matrix.yy += m.copies * dot(perNorth, perNorth);
+        n.gradient.east += m.copies * dot(perEast, r);
+        n.gradient.north += m.copies * dot(perNorth, r);
+        n.cost += m.copies * dot(r, r);
     }
     return n;
 }
@@ -71,44 +71,48 @@ std::optional<Symmetric2> inverse(const Symmetric2 &a) {
     return inverted;
 }
 
-// The solve's result at its last position.
+// The solve's result at its last position, after sweeps evaluations of
+// every measurement before this last one.
 MultiSolve ending(std::span<const WeightedMeasurement> measurements, const GeoPoint &position, int iterations,
-                  int status) {
+                  int status, int sweeps) {
     const NormalEquations n = normalEquations(measurements, position);
     const std::optional<Symmetric2> covariance = inverse(n.matrix);
     if (!covariance || !std::isfinite(n.cost))
-        return {position, {kInfinity, 0, kInfinity}, kInfinity, iterations, TWOSTAR_MULTI_SINGULAR};
-    return {position, *covariance, n.cost, iterations, status};
+        return {position, {kInfinity, 0, kInfinity}, kInfinity, iterations, TWOSTAR_MULTI_SINGULAR, sweeps + 1};
+    return {position, *covariance, n.cost, iterations, status, sweeps + 1};
 }
 
 }  // namespace
 
 MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const GeoPoint &start) {
     GeoPoint position = {start.lon, start.lat, 0};
+    int sweeps = 0;
     for (int iteration = 1; iteration <= kMultiIterations; ++iteration) {
         const NormalEquations n = normalEquations(measurements, position);
+        ++sweeps;
         const std::optional<Symmetric2> c = inverse(n.matrix);
         if (!c || !std::isfinite(n.cost))
-            return ending(measurements, position, iteration, TWOSTAR_MULTI_SINGULAR);
+            return ending(measurements, position, iteration, TWOSTAR_MULTI_SINGULAR, sweeps);
         EastNorth step = {-(c->xx * n.gradient.east + c->xy * n.gradient.north),
                           -(c->xy * n.gradient.east + c->yy * n.gradient.north)};
         // The step's length in its own standard deviations: d^T (J^T J) d = -g^T d.
         const double sigmas =
             std::sqrt(std::max(-(n.gradient.east * step.east + n.gradient.north * step.north), 0.0));
         if (std::hypot(step.east, step.north) < kSettledStep || sigmas < kSettledSigmas)
-            return ending(measurements, moved(position, step), iteration, TWOSTAR_MULTI_OK);
+            return ending(measurements, moved(position, step), iteration, TWOSTAR_MULTI_OK, sweeps);
         // A start far from the minimum can overshoot; a shorter step along
         // the same direction lowers the cost unless the minimum is reached.
         std::optional<GeoPoint> next;
         for (int halving = 0; halving < kHalvings && !next; ++halving) {
             const GeoPoint candidate = moved(position, step);
+            ++sweeps;
             if (combinedCost(measurements, candidate) < n.cost) next = candidate;
             step = {step.east / 2, step.north / 2};
         }
-        if (!next) return ending(measurements, position, iteration, TWOSTAR_MULTI_NOT_CONVERGED);
+        if (!next) return ending(measurements, position, iteration, TWOSTAR_MULTI_NOT_CONVERGED, sweeps);
         position = *next;
     }
-    return ending(measurements, position, kMultiIterations, TWOSTAR_MULTI_NOT_CONVERGED);
+    return ending(measurements, position, kMultiIterations, TWOSTAR_MULTI_NOT_CONVERGED, sweeps);
 }
 
 }  // namespace twostar

@@ -23,6 +23,7 @@ struct MultiSolve {
     double cost;
     int iterations;
     int status;  // TWOSTAR_MULTI_OK, _SINGULAR or _NOT_CONVERGED
+    int sweeps;  // evaluations of every measurement: the solve's work is sweeps times their number
 };
 
 // Gauss-Newton on the local east/north plane from start, each step halved

@@ -6,9 +6,9 @@
 
 namespace twostar {
 
-WeightedMeasurement weighted(const Measurement &m) {
+WeightedMeasurement weighted(const Measurement &m, double copies) {
     const auto [tdoa, fdoa] = residualsOf(m);
-    return {tdoa, fdoa, {m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef}, m.sigmas};
+    return {tdoa, fdoa, {m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef}, m.sigmas, copies};
 }
 
 Cholesky2 cholesky(const Symmetric2 &r) {
@@ -39,7 +39,7 @@ double combinedCost(std::span<const WeightedMeasurement> measurements, const Geo
     double cost = 0;
     for (const WeightedMeasurement &m : measurements) {
         const MeasurementFit fit = fitAt(m, point);
-        cost += fit.tdoaNormalised * fit.tdoaNormalised + fit.fdoaNormalised * fit.fdoaNormalised;
+        cost += m.copies * (fit.tdoaNormalised * fit.tdoaNormalised + fit.fdoaNormalised * fit.fdoaNormalised);
     }
     return cost;
 }

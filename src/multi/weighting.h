@@ -19,9 +19,10 @@ struct WeightedMeasurement {
     FdoaResidual fdoa;
     Carriers carriers;
     ErrorSigmas sigmas;
+    double copies;  // how many times the input holds this very record: its weight in every sum
 };
 
-WeightedMeasurement weighted(const Measurement &measurement);
+WeightedMeasurement weighted(const Measurement &measurement, double copies = 1);
 
 // A time and a frequency quantity of one measurement.
 struct Pair {
@@ -50,7 +51,8 @@ Cholesky2 residualFactor(const WeightedMeasurement &measurement, const EcefVecto
 // the part its correlation with the time residual explains.
 MeasurementFit fitAt(const WeightedMeasurement &measurement, const GeoPoint &point);
 
-// The sum of the squared normalised residuals of all measurements at point.
+// The sum of the squared normalised residuals of all measurements at point,
+// each counted as often as it was given.
 double combinedCost(std::span<const WeightedMeasurement> measurements, const GeoPoint &point);
 
 }  // namespace twostar

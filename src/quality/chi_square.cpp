@@ -19,6 +19,8 @@ constexpr double kRelativeTolerance = std::numeric_limits<double>::epsilon();
 constexpr int kMaxTerms = 100000;
 // Lentz's method replaces a vanishing denominator by this.
 constexpr double kTiny = 1e-300;
+// The quantile's bisection stops once its bracket is this share of its upper end.
+constexpr double kQuantileTolerance = 1e-13;
 
 // ln(x^a e^-x / Gamma(a)): the factor common to both expansions.
 double logPrefactor(double a, double x) { return a * std::log(x) - x - logGamma(a); }
@@ -77,6 +79,19 @@ double upperRegularizedGamma(double a, double x) {
 double chiSquareUpperTail(double x, int dof) {
     if (dof <= 0) return 1;
     return upperRegularizedGamma(dof / 2.0, x / 2);
+}
+
+double chiSquareUpperQuantile(double tail, int dof) {
+    if (dof <= 0) return 0;
+    // The tail falls from 1 at 0: double an upper end past the quantile, then
+    // bisect. The mean is dof, so the doubling starts within a few steps of it.
+    double low = 0, high = dof;
+    while (chiSquareUpperTail(high, dof) > tail) low = high, high *= 2;
+    while (high - low > kQuantileTolerance * high) {
+        const double mid = (low + high) / 2;
+        (chiSquareUpperTail(mid, dof) > tail ? low : high) = mid;
+    }
+    return (low + high) / 2;
 }
 
 }  // namespace twostar

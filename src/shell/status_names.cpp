@@ -12,11 +12,11 @@ namespace {
 constexpr const char *kQualityNames[] = {"ok", "invalidInput", "notFinite", "flatResidual", "parallelLines"};
 constexpr const char *kFixNames[] = {"found",        "noLine",       "noSecondCrossing", "singular",
                                      "notConverged", "invalidInput", "notVisible"};
-constexpr const char *kMultiNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged"};
+constexpr const char *kMultiNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged", "ambiguous"};
 
 static_assert(TWOSTAR_QUALITY_PARALLEL_LINES + 1 == std::size(kQualityNames));
 static_assert(TWOSTAR_FIX_NOT_VISIBLE + 1 == std::size(kFixNames));
-static_assert(TWOSTAR_MULTI_NOT_CONVERGED + 1 == std::size(kMultiNames));
+static_assert(TWOSTAR_MULTI_AMBIGUOUS + 1 == std::size(kMultiNames));
 
 struct Family {
     const char *const *names;

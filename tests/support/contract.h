@@ -19,6 +19,10 @@ inline constexpr double kOutlierLimit = 3;   // normalised residual beyond which
 inline constexpr int kMultiIterations = 50;  // iterations of the combined solve at most
 inline constexpr double kTdoaStep = 0.1;     // degrees, rows and cells of TwoStar_SCX
 inline constexpr double kFdoaStep = 0.3;     // degrees, of TwoStar_PCX
+// Documented numbers, written here and not taken from the library.
+inline constexpr double kSmallestDeviation = 1e-50;  // of a positive standard deviation
+inline constexpr double kLargestDeviation = 1e50;
+inline constexpr int kMultiStarts = 8;  // starting points a combined fix solves from, at most
 
 // True when the line exports sweep the area at all.
 inline bool sweepable(const SearchArea &a) {
@@ -112,11 +116,16 @@ inline const char *fixReportViolation(const FixReport &r) {
 inline constexpr double kCepOverMajorAlone = 0.6744897501960817;  // the 1-D median |x| / sigma
 inline constexpr double kCepOverMajorCircular = 1.1774100225154747;  // sqrt(2 ln 2)
 
+// A standard deviation the header accepts: 0, or positive and within 1e-50 .. 1e50.
+inline bool deviationInRange(double sigma) {
+    return sigma == 0 || (kSmallestDeviation <= sigma && sigma <= kLargestDeviation);
+}
+
 // True when TwoStar_ERR must refuse the inputs, pointers aside.
 inline bool invalidQualityInput(const GeoPoint &point, const ErrorSigmas &sigmas) {
     for (double sigma : {sigmas.timeDifference, sigmas.frequencyDifference, sigmas.satPosition,
                          sigmas.satVelocity})
-        if (!(std::isfinite(sigma) && sigma >= 0)) return true;
+        if (!deviationInRange(sigma)) return true;
     return std::fabs(point.lat) > 90;
 }
 
@@ -154,15 +163,19 @@ inline const char *qualityViolation(const FixQuality &q) {
 // measured differences must weight it, those of the satellites may be 0.
 inline bool invalidMultiSigmas(const ErrorSigmas &s) {
     for (double sigma : {s.timeDifference, s.frequencyDifference})
-        if (!(std::isfinite(sigma) && sigma > 0)) return true;
+        if (!(deviationInRange(sigma) && sigma > 0)) return true;
     for (double sigma : {s.satPosition, s.satVelocity})
-        if (!(std::isfinite(sigma) && sigma >= 0)) return true;
+        if (!deviationInRange(sigma)) return true;
     return false;
 }
 
 // Relative rounding allowed where a result is checked against its parts:
 // sums of a few terms and an eigen decomposition of 2x2.
 inline constexpr double kMultiRounding = 1e-9;
+
+// The starts a combined fix of count measurements can solve: two a
+// measurement, kMaxStarts at most (0 for count < 1, whatever its size).
+inline int startsAtMost(int count) { return count < 1 ? 0 : count >= kMultiStarts / 2 ? kMultiStarts : 2 * count; }
 
 inline bool isUnresolvedFit(const MeasurementFit &f) {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -218,7 +231,8 @@ inline const char *multiPositionViolation(const MultiFix &f, int count, const Me
     if (f.degreesOfFreedom != 2 * count - 2) return "degrees of freedom other than 2 count - 2";
     if (!(0 <= f.pValue && f.pValue <= 1)) return "a p-value outside [0, 1]";
     if (f.degreesOfFreedom == 0 && f.pValue != 1) return "a p-value other than 1 without degrees of freedom";
-    if (!(1 <= f.candidates && f.candidates <= 2 * count)) return "candidates outside 1 .. 2 count";
+    if (!(1 <= f.candidates && f.candidates <= startsAtMost(count)))
+        return "candidates outside 1 .. the starts solved at most";
     if (!(0 <= f.iterations && f.iterations <= kMultiIterations)) return "iterations outside 0 .. 50";
     if (!(0 <= f.outliers && f.outliers <= count)) return "an outlier count outside 0 .. count";
     return fits ? positionFitsViolation(f, count, fits) : nullptr;
@@ -234,8 +248,12 @@ inline const char *multiNoPositionViolation(const MultiFix &f, int count, const 
         return "no combined position, yet a value other than 0";
     if (f.degreesOfFreedom != 0 || f.outliers != 0 || f.iterations != 0)
         return "no combined position, yet a count other than 0";
-    if (f.status == TWOSTAR_MULTI_SINGULAR ? !(1 <= f.candidates && f.candidates <= 2 * count) : f.candidates != 0)
-        return "candidates that do not fit the status";
+    // Starts are solved only past the checks of the input.
+    const int starts = startsAtMost(count);
+    const bool candidatesFit = f.status == TWOSTAR_MULTI_SINGULAR      ? 1 <= f.candidates && f.candidates <= starts
+                               : f.status == TWOSTAR_MULTI_NO_CANDIDATE ? 0 <= f.candidates && f.candidates <= starts
+                                                                        : f.candidates == 0;
+    if (!candidatesFit) return "candidates that do not fit the status";
     for (int i = 0; fits && i < count; ++i)
         if (!isUnresolvedFit(fits[i])) return "no combined position, yet a fit";
     return nullptr;
@@ -247,6 +265,7 @@ inline const char *multiFixViolation(const MultiFix &f, int count, const Measure
     switch (f.status) {
         case TWOSTAR_MULTI_OK:
         case TWOSTAR_MULTI_NOT_CONVERGED:
+        case TWOSTAR_MULTI_AMBIGUOUS:
             if (count < 1) return "a combined position from fewer than one measurement";
             return multiPositionViolation(f, count, fits);
         case TWOSTAR_MULTI_INVALID_INPUT:
@@ -256,6 +275,46 @@ inline const char *multiFixViolation(const MultiFix &f, int count, const Measure
         default:
             return "an unknown combined status";
     }
+}
+
+inline bool hasMultiPosition(const MultiFix &f) {
+    return f.status == TWOSTAR_MULTI_OK || f.status == TWOSTAR_MULTI_NOT_CONVERGED ||
+           f.status == TWOSTAR_MULTI_AMBIGUOUS;
+}
+
+// The alternative TwoStar_MULTIS wrote beside fix: the fix's own record where
+// the fix has no position; else a second minimum, ambiguous exactly where
+// the fix is, or the no-position record with NO_CANDIDATE.
+inline const char *multiAlternativeViolation(const MultiFix &fix, const MultiFix &alternative, int count) {
+    if (!hasMultiPosition(fix)) {
+        if (alternative.status != fix.status) return "an alternative with another status than a fix without position";
+        return multiNoPositionViolation(alternative, count, nullptr);
+    }
+    if ((fix.status == TWOSTAR_MULTI_AMBIGUOUS) != (alternative.status == TWOSTAR_MULTI_AMBIGUOUS))
+        return "an alternative and a fix that disagree on ambiguity";
+    if (!hasMultiPosition(alternative)) {
+        if (alternative.status != TWOSTAR_MULTI_NO_CANDIDATE) return "no alternative, yet not NO_CANDIDATE";
+        return multiNoPositionViolation(alternative, count, nullptr);
+    }
+    if (const char *v = multiPositionViolation(alternative, count, nullptr)) return v;
+    if (alternative.candidates != fix.candidates) return "an alternative from another search than the fix";
+    // One measurement's two crossings are always ambiguous; else the cost
+    // difference decides at the 99 % point of chi-square, here by Wilson and
+    // Hilferty's cube root (within 0.3 % of it from 2 degrees of freedom on),
+    // so that differences within 1 % of the point may go either way.
+    if (count == 1) {
+        if (alternative.status != TWOSTAR_MULTI_AMBIGUOUS) return "one measurement's second crossing not ambiguous";
+        return nullptr;
+    }
+    constexpr double kNormal99 = 2.3263478740408408;  // the 99 % point of the standard normal
+    constexpr double kMargin = 0.01;
+    const double dof = fix.degreesOfFreedom, h = 2 / (9 * dof);
+    const double threshold = dof * std::pow(1 - h + kNormal99 * std::sqrt(h), 3);
+    const double difference = std::fabs(alternative.cost - fix.cost);
+    if (alternative.status == TWOSTAR_MULTI_AMBIGUOUS ? difference > threshold * (1 + kMargin)
+                                                       : difference < threshold * (1 - kMargin))
+        return "an ambiguity the cost difference does not give";
+    return nullptr;
 }
 
 }  // namespace twostar::testing

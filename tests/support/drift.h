@@ -44,4 +44,15 @@ struct DriftingPass {
     Scenario at(double hours) const;
 };
 
+// The drifting pass held still at one time: the same satellites, stations
+// and reference for every measurement, which then differ only by their
+// errors. Both crossings stay where they are, at hour 0 the emitter and
+// (41.5, -12.2), some 3,500 km apart.
+struct StillPass {
+    DriftingPass pass;
+    double heldAt = 0;  // hours
+
+    Scenario at(double) const { return pass.at(heldAt); }
+};
+
 }  // namespace twostar::testing
