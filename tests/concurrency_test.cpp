@@ -87,23 +87,48 @@ Written fixWithSettings() {
     return reportOf(r);
 }
 
-Written combinedFix() {
+std::vector<Measurement> threeOfThePass() {
     const DriftingPass pass;
-    const std::vector<Measurement> ms = {measurementOf(pass.at(0), kMeasurementErrors),
-                                         measurementOf(pass.at(0.5), kMeasurementErrors),
-                                         measurementOf(pass.at(1), kMeasurementErrors)};
-    MultiFix f{};
-    std::vector<MeasurementFit> fits(ms.size());
-    TwoStar_MULTI(ms.data(), static_cast<int>(ms.size()), nullptr, &f, fits.data());
-    Written fields;
+    return {measurementOf(pass.at(0), kMeasurementErrors), measurementOf(pass.at(0.5), kMeasurementErrors),
+            measurementOf(pass.at(1), kMeasurementErrors)};
+}
+
+void append(Written &fields, const MultiFix &f) {
     append(fields, f.position);
     fields.insert(fields.end(), {f.semiMajor, f.semiMinor, f.orientation, f.cep50, f.covarianceEast,
                                  f.covarianceNorth, f.covarianceEastNorth, f.cost, double(f.degreesOfFreedom),
                                  f.pValue, double(f.outliers), double(f.candidates), double(f.iterations),
                                  double(f.status)});
+}
+
+void append(Written &fields, const std::vector<MeasurementFit> &fits) {
     for (const MeasurementFit &fit : fits)
         fields.insert(fields.end(),
                       {fit.tdoaResidual, fit.fdoaResidual, fit.tdoaNormalised, fit.fdoaNormalised, double(fit.outlier)});
+}
+
+Written combinedFix() {
+    const std::vector<Measurement> ms = threeOfThePass();
+    MultiFix f{};
+    std::vector<MeasurementFit> fits(ms.size());
+    TwoStar_MULTI(ms.data(), static_cast<int>(ms.size()), nullptr, &f, fits.data());
+    Written fields;
+    append(fields, f);
+    append(fields, fits);
+    return fields;
+}
+
+// With a mask and the alternative minimum.
+Written combinedFixWithSettings() {
+    const std::vector<Measurement> ms = threeOfThePass();
+    const FixSettings settings = {{-60, 60, 0, 150, 0.2, 0.6}, 5};
+    MultiFix f{}, alternative{};
+    std::vector<MeasurementFit> fits(ms.size());
+    TwoStar_MULTIS(ms.data(), static_cast<int>(ms.size()), &settings, &f, &alternative, fits.data());
+    Written fields;
+    append(fields, f);
+    append(fields, alternative);
+    append(fields, fits);
     return fields;
 }
 
@@ -116,7 +141,7 @@ const Export kExports[] = {
     {"TwoStar_SCX", timeDifferenceLine}, {"TwoStar_PCX", frequencyDifferenceLine},
     {"TwoStar_DTFO_DW", positionFix},    {"TwoStar_ERR", fixQuality},
     {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_FIXS", fixWithSettings},
-    {"TwoStar_MULTI", combinedFix},
+    {"TwoStar_MULTI", combinedFix},      {"TwoStar_MULTIS", combinedFixWithSettings},
 };
 
 bool sameWritten(const Written &a, const Written &b) {
