@@ -34,13 +34,19 @@ void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) 
     TwoStar_FIX(given, nullptr, &standard);
     if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
     if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
-    // The visible solution first: DTFO_DW's two exchanged where its primary cannot be seen.
-    const bool exchanged = standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
-                           standard.primary.status != TWOSTAR_FIX_NOT_VISIBLE;
-    const GeoPoint &first = exchanged ? standard.secondary.point : standard.primary.point;
-    const GeoPoint &second = exchanged ? standard.primary.point : standard.secondary.point;
+    // The visible solution first: DTFO_DW's two, or the same exchanged where its primary
+    // cannot be seen and its secondary can. The report alone does not tell which of the two
+    // orders a visible primary before a secondary that cannot be seen came from; the report's
+    // contract rules out the exchanges that should not be.
+    const bool mayBeExchanged = (standard.primary.status == TWOSTAR_FIX_FOUND ||
+                                 standard.primary.status == TWOSTAR_FIX_NOT_CONVERGED) &&
+                                standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE;
+    const auto samePoints = [&](const GeoPoint &first, const GeoPoint &second) {
+        return sameBits(first, fixed->primary) && sameBits(second, fixed->secondary);
+    };
     if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT &&
-        (!sameBits(first, fixed->primary) || !sameBits(second, fixed->secondary)))
+        !samePoints(standard.primary.point, standard.secondary.point) &&
+        !(mayBeExchanged && samePoints(standard.secondary.point, standard.primary.point)))
         broken("standard-grid points other than those of TwoStar_DTFO_DW");
     // Coarse steps keep any area within a few hundred thousand cells.
     const FixGrid own = {r.area, 0.3, 0.3};
