@@ -1,6 +1,7 @@
-// Fuzz target: TwoStar_SCX and TwoStar_PCX on arbitrary records and areas.
-// Every result must keep the contract of the line exports; a broken rule
-// aborts, so the fuzzer keeps the input.
+// Fuzz target: TwoStar_SCX, TwoStar_PCX and their counted forms on arbitrary
+// records and areas. Every result must keep the contract of the line exports
+// and give the plain algorithm's bits; a broken rule aborts, so the fuzzer
+// keeps the input.
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,7 +56,7 @@ SearchArea boundedArea(SearchArea area, double step) {
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // The rows the plain algorithm gives, every grid point evaluated.
-std::vector<LineRow> literalRows(const twostar::fuzz::Records &r, bool frequencyLine) {
+std::vector<CountedRow> literalRows(const twostar::fuzz::Records &r, bool frequencyLine) {
     using namespace twostar;
     if (frequencyLine)
         return literal::traceFdoa(r.sat1, r.sat2, r.station1, r.station2, r.refSite, r.area, r.dfoTarget, r.dfoRef,
@@ -63,12 +64,40 @@ std::vector<LineRow> literalRows(const twostar::fuzz::Records &r, bool frequency
     return literal::traceTdoa(r.sat1, r.sat2, r.station1, r.station2, r.refSite, r.area, r.dtoTarget, r.dtoRef);
 }
 
-bool sameRows(const std::vector<LineRow> &expected, const double *rows, int count) {
+// The library's sweep itself, on any area: the exports refuse areas off the Earth.
+std::vector<twostar::TracedRow> sweptRows(const twostar::fuzz::Records &r, bool frequencyLine) {
+    using namespace twostar;
+    const Residuals rho = residualsOf(Measurement{r.sat1, r.sat2, r.station1, r.station2, r.refSite, r.dtoTarget,
+                                                  r.dfoTarget, r.dtoRef, r.dfoRef, r.fUpTarget, r.fDownTarget,
+                                                  r.fUpRef, r.fDownRef, r.sigmas});
+    return frequencyLine ? traceLine(r.area, rho.fdoa) : traceLine(r.area, rho.tdoa);
+}
+
+std::vector<double> fieldsOf(const LineRow &row) { return {row.lat, row.lonA, row.lonB}; }
+std::vector<double> fieldsOf(const CountedRow &row) { return {row.lat, row.lonA, row.lonB, row.crossings}; }
+std::vector<double> fieldsOf(const twostar::TracedRow &row) {
+    return {row.lat, row.lonA, row.lonB, static_cast<double>(row.crossings())};
+}
+
+// Whether rows hold exactly the fields of expected, bit for bit.
+template <class Expected>
+bool sameRows(const std::vector<Expected> &expected, const double *rows, int count) {
     if (static_cast<std::size_t>(count) != expected.size()) return false;
-    for (int i = 0; i < count; ++i) {
-        const LineRow &e = expected[i];
-        if (!sameBits(e.lat, rows[3 * i]) || !sameBits(e.lonA, rows[3 * i + 1]) || !sameBits(e.lonB, rows[3 * i + 2]))
-            return false;
+    const std::size_t width = fieldsOf(Expected{}).size();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::vector<double> e = fieldsOf(expected[i]);
+        for (std::size_t f = 0; f < width; ++f)
+            if (!sameBits(e[f], rows[width * i + f])) return false;
+    }
+    return true;
+}
+
+bool sameRows(const std::vector<CountedRow> &expected, const std::vector<twostar::TracedRow> &swept) {
+    if (swept.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < swept.size(); ++i) {
+        const std::vector<double> e = fieldsOf(expected[i]), a = fieldsOf(swept[i]);
+        for (std::size_t f = 0; f < e.size(); ++f)
+            if (!sameBits(e[f], a[f])) return false;
     }
     return true;
 }
@@ -94,12 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SearchArea *area = fuzz::unlessNull(input, 5, &r.area);
     double **rowsOut = fuzz::unlessNull(input, 6, &rows);
     int *countOut = fuzz::unlessNull(input, 7, &rowCount);
+    // The counted exports on choice bit 1: the same lines with every crossing counted.
+    const bool counted = input.choice & 2;
+    const auto timeLine = counted ? TwoStar_SCXN : TwoStar_SCX;
+    const auto frequencyLineOf = counted ? TwoStar_PCXN : TwoStar_PCX;
     if (frequencyLine)
-        TwoStar_PCX(sat1, sat2, station1, station2, refSite, area, r.dfoTarget, r.dfoRef, r.fUpTarget,
-                    r.fDownTarget, r.fUpRef, r.fDownRef, rowsOut, countOut);
+        frequencyLineOf(sat1, sat2, station1, station2, refSite, area, r.dfoTarget, r.dfoRef, r.fUpTarget,
+                        r.fDownTarget, r.fUpRef, r.fDownRef, rowsOut, countOut);
     else
-        TwoStar_SCX(sat1, sat2, station1, station2, refSite, area, r.dtoTarget, r.dtoRef, rowsOut,
-                    countOut);
+        timeLine(sat1, sat2, station1, station2, refSite, area, r.dtoTarget, r.dtoRef, rowsOut, countOut);
 
     const bool anyNull = input.nullArgument < 8;
     if (!rowsOut) {
@@ -111,9 +143,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     if (anyNull && rowCount != 0) broken("rows from a null argument");
-    if (const char *rule = testing::lineViolation(r.area, step, rows, rowCount)) broken(rule);
-    // The fast scan must give the plain algorithm's bits on any input.
-    if (!anyNull && !sameRows(literalRows(r, frequencyLine), rows, rowCount)) broken("rows differ from the plain scan");
+    if (const char *rule = counted ? testing::countedLineViolation(r.area, step, rows, rowCount)
+                                   : testing::lineViolation(r.area, step, rows, rowCount))
+        broken(rule);
+    // The fast scan must give the plain algorithm's bits on any input: the
+    // sweep on any area, the exports on areas on the Earth.
+    if (!anyNull) {
+        std::vector<CountedRow> expected = literalRows(r, frequencyLine);
+        if (!sameRows(expected, sweptRows(r, frequencyLine))) broken("swept rows differ from the plain scan");
+        if (!onTheEarth(r.area)) expected.clear();
+        if (counted ? !sameRows(expected, rows, rowCount) : !sameRows(literal::marked(expected), rows, rowCount))
+            broken("rows differ from the plain scan");
+    }
     freeBuff(rows);
     return 0;
 }

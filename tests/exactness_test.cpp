@@ -30,34 +30,70 @@ std::string describe(const Scenario &s, const SearchArea &a) {
     return text;
 }
 
-// Empty string when equal, else the first difference.
-std::string difference(const std::vector<LineRow> &expected, const Line &actual) {
-    if (static_cast<int>(expected.size()) != actual.count)
-        return "row count " + std::to_string(actual.count) + " instead of " + std::to_string(expected.size());
-    if (expected.empty() != (actual.rows == nullptr)) return "null array mismatch";
-    for (int i = 0; i < actual.count; ++i) {
-        const LineRow &e = expected[i], &a = actual[i];
-        if (!sameBits(e.lat, a.lat) || !sameBits(e.lonA, a.lonA) || !sameBits(e.lonB, a.lonB)) {
-            char text[200];
-            std::snprintf(text, sizeof text, "row %d: (%.17g %.17g %.17g) instead of (%.17g %.17g %.17g)", i, a.lat,
-                          a.lonA, a.lonB, e.lat, e.lonA, e.lonB);
-            return text;
-        }
+// A row's fields, with the count where the row carries one.
+std::vector<double> fieldsOf(const LineRow &r) { return {r.lat, r.lonA, r.lonB}; }
+std::vector<double> fieldsOf(const CountedRow &r) { return {r.lat, r.lonA, r.lonB, r.crossings}; }
+std::vector<double> fieldsOf(const TracedRow &r) {
+    return {r.lat, r.lonA, r.lonB, static_cast<double>(r.crossings())};
+}
+
+std::string text(const std::vector<double> &fields) {
+    std::string t = "(";
+    for (double f : fields) t += (t.size() > 1 ? " " : "") + std::to_string(f);
+    return t + ")";
+}
+
+// Empty string when equal bit for bit, else the first difference.
+template <class Expected, class Actual>
+std::string difference(const std::vector<Expected> &expected, const Actual &actual) {
+    const auto size = static_cast<std::size_t>(std::distance(std::begin(actual), std::end(actual)));
+    if (expected.size() != size) return "row count " + std::to_string(size) + " instead of " + std::to_string(expected.size());
+    auto row = std::begin(actual);
+    for (std::size_t i = 0; i < size; ++i, ++row) {
+        const std::vector<double> e = fieldsOf(expected[i]), a = fieldsOf(*row);
+        for (std::size_t f = 0; f < e.size(); ++f)
+            if (!sameBits(e[f], a[f])) {
+                char where[64];
+                std::snprintf(where, sizeof where, "row %zu field %zu: %.17g instead of %.17g", i, f, a[f], e[f]);
+                return where + (": " + text(a) + " instead of " + text(e));
+            }
     }
     return "";
 }
 
+template <class Row>
+std::string difference(const std::vector<Row> &expected, const RowArray<Row> &actual) {
+    if (expected.empty() != (actual.rows == nullptr)) return "null array mismatch";
+    return difference(expected, std::vector<Row>(actual.begin(), actual.end()));
+}
+
+// What an export gives for the literal rows: those rows where the area lies on the Earth, else none.
+template <class Row>
+std::vector<Row> exported(const SearchArea &area, std::vector<Row> rows) {
+    if (!onTheEarth(area)) rows.clear();
+    return rows;
+}
+
+// The sweep on any area, and all four line exports, against the literal rows.
 void expectSameLines(const Scenario &s, const SearchArea &area) {
-    const std::vector<LineRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
-                                                         area, s.dtoTarget, s.dtoRef);
-    const std::vector<LineRow> fdoa =
+    const std::vector<CountedRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
+                                                            area, s.dtoTarget, s.dtoRef);
+    const std::vector<CountedRow> fdoa =
         literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef,
                            s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef);
-    Line fastTdoa, fastFdoa;
-    traceTdoa(s, area, fastTdoa);
-    traceFdoa(s, area, fastFdoa);
-    EXPECT_EQ(difference(tdoa, fastTdoa), "") << "time-difference line, " << describe(s, area);
-    EXPECT_EQ(difference(fdoa, fastFdoa), "") << "frequency-difference line, " << describe(s, area);
+    const Residuals rho = residualsOf(s);
+    EXPECT_EQ(difference(tdoa, traceLine(area, rho.tdoa)), "") << "time-difference sweep, " << describe(s, area);
+    EXPECT_EQ(difference(fdoa, traceLine(area, rho.fdoa)), "") << "frequency-difference sweep, " << describe(s, area);
+    Line plainTdoa, plainFdoa;
+    CountedLine countedTdoa, countedFdoa;
+    traceTdoa(s, area, plainTdoa);
+    traceFdoa(s, area, plainFdoa);
+    traceTdoa(s, area, countedTdoa);
+    traceFdoa(s, area, countedFdoa);
+    EXPECT_EQ(difference(exported(area, literal::marked(tdoa)), plainTdoa), "") << "TwoStar_SCX, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, literal::marked(fdoa)), plainFdoa), "") << "TwoStar_PCX, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, tdoa), countedTdoa), "") << "TwoStar_SCXN, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, fdoa), countedFdoa), "") << "TwoStar_PCXN, " << describe(s, area);
 }
 
 void expectSameFix(const Scenario &s) {
@@ -146,8 +182,8 @@ TEST(Exactness, CarriedReferenceResidualsGiveTheSameRows) {
                                       s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, ends);
         };
         for (const auto &trace : {std::function(tdoa), std::function(fdoa)}) {
-            const std::vector<LineRow> evaluated = trace(literal::CellEnds::evaluated);
-            const std::vector<LineRow> carried = trace(literal::CellEnds::carried);
+            const std::vector<CountedRow> evaluated = trace(literal::CellEnds::evaluated);
+            const std::vector<CountedRow> carried = trace(literal::CellEnds::carried);
             ASSERT_EQ(evaluated.size(), carried.size()) << describe(s, area);
             for (std::size_t r = 0; r < evaluated.size(); ++r)
                 ASSERT_TRUE(sameBits(evaluated[r].lonA, carried[r].lonA) &&
@@ -185,17 +221,9 @@ TEST(Exactness, LinesOnRandomGrids) {
             return literal::traceLine(area, step,
                                       [&](double lon, double lat) { return residual(geoToEcef({lon, lat, 0})); });
         };
-        const auto same = [](const std::vector<LineRow> &a, const std::vector<LineRow> &b) {
-            if (a.size() != b.size()) return false;
-            for (std::size_t r = 0; r < a.size(); ++r)
-                if (!sameBits(a[r].lat, b[r].lat) || !sameBits(a[r].lonA, b[r].lonA) ||
-                    !sameBits(a[r].lonB, b[r].lonB))
-                    return false;
-            return true;
-        };
         const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
-        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), plain(rho.tdoa))) << where;
-        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), plain(rho.fdoa))) << where;
+        EXPECT_EQ(difference(plain(rho.tdoa), traceLine(area, step, rho.tdoa)), "") << where;
+        EXPECT_EQ(difference(plain(rho.fdoa), traceLine(area, step, rho.fdoa)), "") << where;
         if (HasFailure()) return;
     }
 }
@@ -225,11 +253,11 @@ TEST(Exactness, RowsTangentToALine) {
     for (int i = 0; i < 40 && grazing < 30; ++i) {
         const Scenario s = random.next();
         const SearchArea coarse = {-60, 60, 0, 150};
-        const std::vector<LineRow> rows = literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
+        const std::vector<CountedRow> rows = literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
                                                              coarse, s.dfoTarget, s.dfoRef, s.fUpTarget,
                                                              s.fDownTarget, s.fUpRef, s.fDownRef);
         for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-            const bool turns = (rows[r].lonB != -1) != (rows[r + 1].lonB != -1);
+            const bool turns = rows[r].crossings != rows[r + 1].crossings;
             if (!turns) continue;
             const double lonMin = std::min(rows[r].lonA, rows[r + 1].lonA) - 2;
             for (double f = 0.05; f < 1; f += 0.3)
@@ -362,9 +390,9 @@ TEST(Exactness, FirstCrossingJumpsWest) {
                                       s.dtoRef);
         };
         double west = INFINITY;
-        for (const LineRow &row : literalRows(around)) west = std::min(west, row.lonA);
+        for (const CountedRow &row : literalRows(around)) west = std::min(west, row.lonA);
         const SearchArea cut = {around.latMin, around.latMax, (west + top.lon) / 2, around.lonMax};
-        const std::vector<LineRow> rows = literalRows(cut);
+        const std::vector<CountedRow> rows = literalRows(cut);
         int jumps = 0;
         for (std::size_t r = 1; r < rows.size(); ++r) jumps += rows[r].lonA < rows[r - 1].lonA - 0.2;  // two cells
         EXPECT_GT(jumps, 0) << "offset " << offset;
@@ -390,13 +418,14 @@ TEST(Exactness, NonFiniteRegions) {
 TEST(Exactness, NearestPairSearchesOnRandomRows) {
     std::mt19937_64 random(11);
     const auto rows = [&](int count, double latStep) {
-        std::vector<LineRow> line;
+        std::vector<TracedRow> line;
         double lat = std::uniform_int_distribution<int>(-20, 0)(random) * 0.25;
         for (int i = 0; i < count; ++i) {
             lat += latStep * std::uniform_int_distribution<int>(1, 3)(random);
             const double lonA = std::uniform_int_distribution<int>(0, 40)(random) * 0.25;
             const bool second = std::uniform_int_distribution<int>(0, 2)(random) == 0;
-            line.push_back({lat, lonA, second ? lonA + std::uniform_int_distribution<int>(1, 12)(random) * 0.25 : -1});
+            line.push_back(
+                {lat, lonA, second ? lonA + std::uniform_int_distribution<int>(1, 12)(random) * 0.25 : kNoCrossing});
         }
         return line;
     };
@@ -404,14 +433,21 @@ TEST(Exactness, NearestPairSearchesOnRandomRows) {
         return sameBits(a.distance, b.distance) && sameBits(a.lon, b.lon) && sameBits(a.lat, b.lat);
     };
     for (int i = 0; i < 400; ++i) {
-        const std::vector<LineRow> t = rows(std::uniform_int_distribution<int>(1, 60)(random), 0.25);
-        const std::vector<LineRow> f = rows(std::uniform_int_distribution<int>(1, 20)(random), 0.75);
+        const std::vector<TracedRow> t = rows(std::uniform_int_distribution<int>(1, 60)(random), 0.25);
+        const std::vector<TracedRow> f = rows(std::uniform_int_distribution<int>(1, 20)(random), 0.75);
         const RowSpan tSpan = {t.data(), static_cast<int>(t.size())}, fSpan = {f.data(), static_cast<int>(f.size())};
+        // The literal searches read the rows as the exports give them; no crossing here lies at -1.
+        const auto asExported = [](const std::vector<TracedRow> &line) {
+            std::vector<LineRow> exported;
+            for (const TracedRow &row : line) exported.push_back(exportedRow(row));
+            return exported;
+        };
         const Nearest coarse = coarseIntersect(tSpan, fSpan);
-        ASSERT_TRUE(same(coarse, literal::coarseIntersect(t, f))) << "case " << i;
+        ASSERT_TRUE(same(coarse, literal::coarseIntersect(asExported(t), asExported(f)))) << "case " << i;
         const ExclusionBox box = {coarse.lon + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25,
                                   coarse.lat + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25};
-        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box)))
+        ASSERT_TRUE(
+            same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(asExported(t), asExported(f), box)))
             << "case " << i;
     }
 }

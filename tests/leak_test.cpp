@@ -222,8 +222,8 @@ TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
     const LineCase cases[] = {
         {"time-difference line", base, {44, 46, 18, 24}, false},
         {"frequency-difference line", base, {44, 46, 18, 24}, true},
-        // Every node is on the line: 1201 rows outgrow the reserved 1000.
-        {"a line that outgrows the reserved rows", satellitesAtRest(), {-180, 180, 20, 21}, true},
+        // Every node is on the line: a row at each of the 601 latitudes from pole to pole.
+        {"a line from pole to pole", satellitesAtRest(), {-90, 90, 20, 21}, true},
     };
     for (const LineCase &c : cases) {
         SCOPED_TRACE(c.name);

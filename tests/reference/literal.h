@@ -1,6 +1,9 @@
 // The reference path: the lines and the fix computed literally, every grid
 // point through the full geodetic conversion and the nearest-pair searches
-// over all pairs. The library's fast path must give exactly these bits.
+// over all pairs. The library's fast path must give exactly these bits: the
+// counted rows those of TwoStar_SCXN and TwoStar_PCXN, marked (literal_scan.h)
+// those of TwoStar_SCX and TwoStar_PCX, and the fix, which reads the lines
+// as marked, that of TwoStar_DTFO_DW.
 #pragma once
 
 #include <vector>
@@ -11,12 +14,12 @@
 
 namespace twostar::literal {
 
-std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+std::vector<CountedRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dtoTarget, double dtoRef,
                                CellEnds ends = CellEnds::evaluated);
 
-std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+std::vector<CountedRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dfoTarget, double dfoRef,
                                double fUpTarget, double fDownTarget, double fUpRef, double fDownRef,

@@ -17,7 +17,7 @@ enum class CellEnds { evaluated, carried };
 template <class Residual>
 RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual,
                      CellEnds ends = CellEnds::evaluated) {
-    double slots[2] = {kAbsent, kAbsent};
+    double slots[2] = {kNoCrossing, kNoCrossing};
     int k = 0;
     if (!(lonMin < lonMax)) return {};
     double cellStart = lonMin;
@@ -52,13 +52,14 @@ RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &
         cellStart = next;
         if (!(lonMax > cellStart)) break;
     }
-    return {slots[0], slots[1]};
+    return {slots[0], slots[1], k};
 }
 
+// Every row with a crossing, each counted.
 template <class Residual>
-std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual,
-                               CellEnds ends = CellEnds::evaluated) {
-    std::vector<LineRow> rows;
+std::vector<CountedRow> traceLine(const SearchArea &area, double step, const Residual &residual,
+                                  CellEnds ends = CellEnds::evaluated) {
+    std::vector<CountedRow> rows;
     if (!std::isfinite(area.latMin) || !std::isfinite(area.latMax) || !std::isfinite(area.lonMin) ||
         !std::isfinite(area.lonMax))
         return rows;
@@ -69,7 +70,7 @@ std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residu
     for (;;) {
         const RowCrossings found =
             scanRow(lonMin, lonMax, step, [&](double lon) { return residual(lon, lat); }, ends);
-        if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
+        if (found.count > 0) rows.push_back({lat, found.lonA, found.lonB, static_cast<double>(found.count)});
         const double next = lat + step;
         // A latitude so large that the step no longer moves it would sweep for ever.
         if (next == lat) break;
@@ -77,6 +78,17 @@ std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residu
         if (!(lat <= area.latMax)) break;
     }
     return rows;
+}
+
+// The rows as TwoStar_SCX and TwoStar_PCX give them: -1 in an empty slot,
+// and no row whose slots then both hold -1.
+inline std::vector<LineRow> marked(const std::vector<CountedRow> &rows) {
+    std::vector<LineRow> plain;
+    for (const CountedRow &row : rows) {
+        const double lonB = row.crossings == 2 ? row.lonB : kAbsent;
+        if (row.lonA != kAbsent || lonB != kAbsent) plain.push_back({row.lat, row.lonA, lonB});
+    }
+    return plain;
 }
 
 }  // namespace twostar::literal

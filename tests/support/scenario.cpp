@@ -68,6 +68,16 @@ void traceFdoa(const Scenario &s, const SearchArea &area, Line &line) {
                 s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
 }
 
+void traceTdoa(const Scenario &s, const SearchArea &area, CountedLine &line) {
+    TwoStar_SCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
+                 &line.rows, &line.count);
+}
+
+void traceFdoa(const Scenario &s, const SearchArea &area, CountedLine &line) {
+    TwoStar_PCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
+                 s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
+}
+
 FixResult fix(const Scenario &s) {
     SearchArea area{};
     return fix(s, area);
