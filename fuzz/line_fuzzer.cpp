@@ -18,36 +18,6 @@ namespace {
 
 using twostar::fuzz::Input;
 
-// Sweeps the fuzzer may ask for: about 4000 cells, so that one call stays fast.
-constexpr int kMaxRows = 1200;  // enough to outgrow the reserved rows
-constexpr int kCellBudget = 4096;
-
-struct Sweep {
-    double upper;
-    int steps;
-};
-
-// Follows lower, lower + step, ... as the library does, and lowers upper so
-// that at most maxSteps steps fit. Bounds that are not finite and sweeps that
-// stall are left as they are: the library has to end those itself.
-Sweep bounded(double lower, double upper, double step, int maxSteps) {
-    if (!std::isfinite(lower) || !std::isfinite(upper)) return {upper, 0};
-    double value = lower;
-    for (int steps = 0; steps < maxSteps; ++steps) {
-        const double next = value + step;
-        if (!(next <= upper) || next == value) return {upper, steps};
-        value = next;
-    }
-    return {value, maxSteps};
-}
-
-SearchArea boundedArea(SearchArea area, double step) {
-    const Sweep rows = bounded(area.latMin, area.latMax, step, kMaxRows);
-    area.latMax = rows.upper;
-    area.lonMax = bounded(area.lonMin, area.lonMax, step, kCellBudget / (rows.steps + 1)).upper;
-    return area;
-}
-
 [[noreturn]] void broken(const char *rule) {
     std::fprintf(stderr, "line contract broken: %s\n", rule);
     std::abort();
@@ -110,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Records r = input.records;
     const bool frequencyLine = input.choice & 1;
     const double step = frequencyLine ? kFdoaStep : kTdoaStep;
-    r.area = boundedArea(r.area, step);
+    r.area = fuzz::boundedArea(r.area, step);
 
     // Poisoned, so that an out-parameter left unwritten shows.
     double *rows = reinterpret_cast<double *>(&r);
