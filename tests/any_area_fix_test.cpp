@@ -140,6 +140,16 @@ TEST(AnyAreaFix, SecondaryWithinAMillimetreOfThePrimaryIsTheSameCrossing) {
     }
 }
 
+TEST(AnyAreaFix, CountsACrossingAtMinusOneThatTheFixedAreaFixWouldLose) {
+    // The grid's one row holds both lines' only crossings, at exactly -1.
+    const Measurement m = measurementOf(testing::onTheReferenceSite({-1, 45, 0}));
+    const FixSettings oneRow = {{{45, 45, -1, 1}, 0.1, 0.3}, 0};
+    const FixReport counted = locate(m, oneRow);
+    expectAt(counted.primary, m.refSite, 1e-9);
+    // Read through the line exports' -1, as TwoStar_DTFO_DW reads its lines, both are empty.
+    EXPECT_EQ(locate(m, oneRow, LineReading::asExported).primary.status, TWOSTAR_FIX_NO_LINE);
+}
+
 TEST(AnyAreaFix, LocatesAnEmitterInTheAmericas) {
     // Out of reach of the fixed area (longitudes 0 to 150 east).
     testing::Setup u;

@@ -39,7 +39,11 @@ std::vector<double> fieldsOf(const TracedRow &r) {
 
 std::string text(const std::vector<double> &fields) {
     std::string t = "(";
-    for (double f : fields) t += (t.size() > 1 ? " " : "") + std::to_string(f);
+    for (double f : fields) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%s%.17g", t.size() > 1 ? " " : "", f);
+        t += value;
+    }
     return t + ")";
 }
 
@@ -53,7 +57,7 @@ std::string difference(const std::vector<Expected> &expected, const Actual &actu
         const std::vector<double> e = fieldsOf(expected[i]), a = fieldsOf(*row);
         for (std::size_t f = 0; f < e.size(); ++f)
             if (!sameBits(e[f], a[f])) {
-                char where[64];
+                char where[128];
                 std::snprintf(where, sizeof where, "row %zu field %zu: %.17g instead of %.17g", i, f, a[f], e[f]);
                 return where + (": " + text(a) + " instead of " + text(e));
             }

@@ -52,6 +52,17 @@ Setup equatorialSetup() {
     return u;
 }
 
+Scenario onTheReferenceSite(const GeoPoint &site) {
+    Setup u;
+    u.refSite = site;
+    u.fUpTarget = u.fUpRef;
+    u.fDownTarget = u.fDownRef;
+    Scenario s = makeScenario(u);
+    s.dtoTarget = s.dtoRef;
+    s.dfoTarget = s.dfoRef;
+    return s;
+}
+
 Scenario withFrequencyUnit(Scenario s, double scale) {
     for (double *f : {&s.dfoTarget, &s.dfoRef, &s.fUpTarget, &s.fDownTarget, &s.fUpRef, &s.fDownRef})
         *f /= scale;

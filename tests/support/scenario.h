@@ -45,6 +45,11 @@ Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas = {0, 0, 
 // its mirror point (21, -30), at about 30 degrees.
 Setup equatorialSetup();
 
+// The default setup with the reference at site, on the surface, and the
+// target measured and carried as the reference: both residuals are exactly 0
+// at the grid node on site.
+Scenario onTheReferenceSite(const GeoPoint &site);
+
 // The same scenario with all frequencies and frequency differences divided by scale.
 Scenario withFrequencyUnit(Scenario scenario, double scale);
 
