@@ -120,11 +120,13 @@ typedef struct FixResult {
  * line.
  *
  * Work: at most rows * (cells + 42) evaluations of the residual, rows and
- * cells those of the sweep (at most 1801 and 3601 at 0.1 degrees): every
- * node of a row once, the cell a crossing is expected in with three nodes
- * before it, and two bisections of at most 18 evaluations. Cells that
- * cannot hold a crossing are mostly stepped over, so a line typically costs
- * a few evaluations a row.
+ * cells those of the sweep, so at most 1801 * 3643 = 6,561,043 at 0.1
+ * degrees (1801 rows of 3601 cells): each of a row's cells + 1 nodes once,
+ * the two ends of the cell a crossing is expected in and three nodes before
+ * it once more where that guess fails, and two bisections of at most 18
+ * evaluations each. Cells that cannot hold a crossing are stepped over, so
+ * a line typically costs a few evaluations a row, and every cell only where
+ * the geometry defeats the bound that proves them empty.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -150,7 +152,7 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *
  * All six in one common unit (any unit). Other parameters, the accepted
  * area, the rows and the empty line as TwoStar_SCX: the last row of latitudes
  * -60..60 is 59.999999999999574, and the work at most rows * (cells + 42)
- * evaluations, at most 601 rows and 1201 cells at 0.3 degrees.
+ * evaluations, at most 601 * 1243 = 747,043 (601 rows of 1201 cells).
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -400,9 +402,12 @@ typedef struct FixReport {
  *   report       written
  *
  * With the standard grid the points are exactly those of TwoStar_DTFO_DW,
- * but for the order of a solution that cannot be seen (TwoStar_FIXS).
- * Lines are traced and crossings compared in the area's own longitudes;
- * only the solutions are brought into (-180, 180].
+ * but for the order of a solution that cannot be seen (TwoStar_FIXS) and a
+ * secondary that is the primary again (SAME_AS_PRIMARY: DTFO_DW gives the
+ * second refinement's point, within a millimetre of its primary). Lines are
+ * traced and crossings compared in the area's own longitudes, every crossing
+ * counted, one at exactly -1 included (TwoStar_SCXN); only the solutions are
+ * brought into (-180, 180].
  *
  * A grid is too fine to trace when a line would have more than 1e8 cells, or
  * when a step added to the area's largest latitude or longitude magnitude

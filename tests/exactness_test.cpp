@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -402,6 +403,15 @@ TEST(Exactness, FirstCrossingJumpsWest) {
         EXPECT_GT(jumps, 0) << "offset " << offset;
         expectSameLines(s, cut);
     }
+}
+
+// Sweeps and row scans whose step stops moving them end as the plain ones do;
+// the exports refuse these areas, which lie off the Earth.
+TEST(Exactness, StalledSweepsAndScansEndAsThePlainOnes) {
+    const double stall = std::ldexp(1.0, 52);  // from here on adding 0.1 or 0.3 changes nothing
+    const SearchArea areas[] = {
+        {1e300, DBL_MAX, 0, 150}, {44, 46, 1e300, DBL_MAX}, {stall - 1, 2 * stall, 0, 10}, {44, 46, stall - 1, 2 * stall}};
+    for (const SearchArea &area : areas) expectSameLines(wideCrossing(), area);
 }
 
 // Carriers that are not finite make regions of NaN and of infinite residuals.

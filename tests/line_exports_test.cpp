@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "support/scenario.h"
@@ -12,6 +14,7 @@ namespace twostar {
 namespace {
 
 using testing::geostationary;
+using testing::CountedLine;
 using testing::Line;
 using testing::makeScenario;
 using testing::residualsOf;
@@ -135,16 +138,26 @@ TEST(LineExports, CrossingBeyondLonMaxInTheLastCellIsReported) {
 
 // An out-array and count that the export must overwrite.
 struct Output {
-    double dummy[3] = {};
+    double dummy[4] = {};
     double *rows = dummy;
     int count = -7;
 };
 
-void traceBoth(const Scenario &s, const SearchArea &area, Output &tdoa, Output &fdoa) {
+// All four line exports: the plain lines, then the counted ones.
+struct Outputs {
+    Output tdoa, fdoa, countedTdoa, countedFdoa;
+    const Output *all[4] = {&tdoa, &fdoa, &countedTdoa, &countedFdoa};
+};
+
+void traceAll(const Scenario &s, const SearchArea &area, Outputs &out) {
     TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
-                &tdoa.rows, &tdoa.count);
+                &out.tdoa.rows, &out.tdoa.count);
     TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
-                s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &fdoa.rows, &fdoa.count);
+                s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &out.fdoa.rows, &out.fdoa.count);
+    TwoStar_SCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
+                 &out.countedTdoa.rows, &out.countedTdoa.count);
+    TwoStar_PCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
+                 s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &out.countedFdoa.rows, &out.countedFdoa.count);
 }
 
 TEST(LineExports, AreasWithoutRowsGiveCountZeroAndNull) {
@@ -155,34 +168,67 @@ TEST(LineExports, AreasWithoutRowsGiveCountZeroAndNull) {
         {0, 10, 20, 20},        // lonMin == lonMax
         {kNaN, 10, 0, 150},     {0, kNaN, 0, 150},   {0, 10, kNaN, 150}, {0, 10, 0, kNaN},
         {-kInf, 10, 0, 150},    {0, kInf, 0, 150},   {0, 10, -kInf, 150}, {0, 10, 0, kInf},
-        {44, 46, 1e300, DBL_MAX},  // each row scan stalls on one cell whose ends are the same point
+        {44, 46, 1e300, DBL_MAX},  // wider than a turn, and each row scan would stall on one cell
+        {1e300, DBL_MAX, 0, 150},  // beyond the poles, and the sweep would stall on its first row
+        {-90.000000000000014, 46, 0, 150}, {44, 90.000000000000014, 0, 150},  // just beyond a pole
+        {44, 46, 0, 360.00000000000006},  // just wider than a turn
     };
     for (const SearchArea &area : areas) {
-        Output tdoa, fdoa;
-        traceBoth(s, area, tdoa, fdoa);
-        for (const Output *out : {&tdoa, &fdoa}) {
-            EXPECT_EQ(out->count, 0)
-                << area.latMin << " " << area.latMax << " " << area.lonMin << " " << area.lonMax;
-            EXPECT_EQ(out->rows, nullptr);
+        Outputs out;
+        traceAll(s, area, out);
+        for (const Output *o : out.all) {
+            EXPECT_EQ(o->count, 0) << area.latMin << " " << area.latMax << " " << area.lonMin << " " << area.lonMax;
+            EXPECT_EQ(o->rows, nullptr);
         }
     }
     freeBuff(nullptr);
 }
 
-TEST(LineExports, StalledSweepEndsOnItsFirstRow) {
-    const Scenario s = makeScenario(testing::Setup{});
-    Output tdoa, fdoa;
-    traceBoth(s, {1e300, DBL_MAX, 0, 150}, tdoa, fdoa);
-    for (Output *out : {&tdoa, &fdoa}) {
-        ASSERT_GE(out->count, 0);
-        ASSERT_LE(out->count, 1);
-        if (out->count == 0) {
-            EXPECT_EQ(out->rows, nullptr);
-        } else {
-            EXPECT_EQ(out->rows[0], 1e300);
-            freeBuff(out->rows);
-        }
+TEST(LineExports, TheWholeEarthIsTracedFromPoleToPole) {
+    // Satellites drifting east and west: both lines run from pole to pole.
+    testing::Setup u;
+    u.sat1 = geostationary(10.0, {0, 1, 0});
+    u.sat2 = geostationary(12.5, {0, -1, 0});
+    const Scenario s = makeScenario(u);
+    for (const SearchArea &area : {SearchArea{-90, 90, -180, 180}, SearchArea{-90, 90, 200, 560}}) {
+        Line tdoa, fdoa;
+        CountedLine countedTdoa, countedFdoa;
+        traceTdoa(s, area, tdoa);
+        traceFdoa(s, area, fdoa);
+        traceTdoa(s, area, countedTdoa);
+        traceFdoa(s, area, countedFdoa);
+        ASSERT_GT(tdoa.count, 1500) << area.lonMin;
+        ASSERT_GT(fdoa.count, 500) << area.lonMin;
+        EXPECT_EQ(countedTdoa.count, tdoa.count);
+        EXPECT_EQ(countedFdoa.count, fdoa.count);
+        EXPECT_LE(tdoa[tdoa.count - 1].lat, 90);
+        EXPECT_LE(fdoa[fdoa.count - 1].lat, 90);
     }
+}
+
+TEST(LineExports, CountedLinesKeepACrossingAtMinusOne) {
+    // Both residuals are exactly 0 at the node (-1, 45), the first of the area.
+    const Scenario s = testing::onTheReferenceSite({-1, 45, 0});
+    const SearchArea area = {45, 45.5, -1, 1};
+    Line tdoa, fdoa;
+    CountedLine countedTdoa, countedFdoa;
+    traceTdoa(s, area, tdoa);
+    traceFdoa(s, area, fdoa);
+    traceTdoa(s, area, countedTdoa);
+    traceFdoa(s, area, countedFdoa);
+    for (const CountedLine *line : {&countedTdoa, &countedFdoa}) {
+        ASSERT_GT(line->count, 0);
+        const CountedRow &first = (*line)[0];
+        EXPECT_EQ(first.lat, 45);
+        EXPECT_EQ(first.lonA, -1);
+        EXPECT_EQ(first.crossings, 1);
+        EXPECT_TRUE(std::isnan(first.lonB));
+    }
+    // The plain lines, where -1 marks an empty slot, have no row there.
+    for (const Line *line : {&tdoa, &fdoa}) {
+        EXPECT_TRUE(line->count == 0 || (*line)[0].lat > 45);
+    }
+    EXPECT_EQ(fdoa.count, countedFdoa.count - 1);
 }
 
 TEST(LineExports, NullPointersAreNeverDereferenced) {
@@ -191,25 +237,36 @@ TEST(LineExports, NullPointersAreNeverDereferenced) {
     // Inputs: sat1, sat2, station1, station2, refSite, area; each in turn null.
     for (int nulled = 0; nulled < 6; ++nulled) {
         const auto pick = [&](int index, const auto *pointer) { return index == nulled ? nullptr : pointer; };
-        Output tdoa, fdoa;
-        TwoStar_SCX(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2),
-                    pick(4, &s.refSite), pick(5, &area), s.dtoTarget, s.dtoRef, &tdoa.rows, &tdoa.count);
-        TwoStar_PCX(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2),
-                    pick(4, &s.refSite), pick(5, &area), s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget,
-                    s.fUpRef, s.fDownRef, &fdoa.rows, &fdoa.count);
-        for (const Output *out : {&tdoa, &fdoa}) {
-            EXPECT_EQ(out->count, 0) << nulled;
-            EXPECT_EQ(out->rows, nullptr) << nulled;
+        Outputs out;
+        for (const auto scx : {TwoStar_SCX, TwoStar_SCXN}) {
+            Output &o = scx == TwoStar_SCX ? out.tdoa : out.countedTdoa;
+            scx(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2), pick(4, &s.refSite),
+                pick(5, &area), s.dtoTarget, s.dtoRef, &o.rows, &o.count);
+        }
+        for (const auto pcx : {TwoStar_PCX, TwoStar_PCXN}) {
+            Output &o = pcx == TwoStar_PCX ? out.fdoa : out.countedFdoa;
+            pcx(pick(0, &s.sat1), pick(1, &s.sat2), pick(2, &s.station1), pick(3, &s.station2), pick(4, &s.refSite),
+                pick(5, &area), s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &o.rows,
+                &o.count);
+        }
+        for (const Output *o : out.all) {
+            EXPECT_EQ(o->count, 0) << nulled;
+            EXPECT_EQ(o->rows, nullptr) << nulled;
         }
     }
     // Outputs: whichever one is there receives the empty line.
-    Output out;
-    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
-                nullptr, &out.count);
-    EXPECT_EQ(out.count, 0);
-    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
-                s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &out.rows, nullptr);
-    EXPECT_EQ(out.rows, nullptr);
+    for (const auto scx : {TwoStar_SCX, TwoStar_SCXN}) {
+        Output out;
+        scx(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef, nullptr,
+            &out.count);
+        EXPECT_EQ(out.count, 0);
+    }
+    for (const auto pcx : {TwoStar_PCX, TwoStar_PCXN}) {
+        Output out;
+        pcx(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+            s.fDownTarget, s.fUpRef, s.fDownRef, &out.rows, nullptr);
+        EXPECT_EQ(out.rows, nullptr);
+    }
 }
 
 }  // namespace

@@ -165,6 +165,7 @@ class FixStatus(enum.IntEnum):
     NOT_CONVERGED = 4       # the point is given, but its final residuals exceed the tolerance
     INVALID_INPUT = 5       # a grid refused, or a sigma of a measured difference negative or not finite
     NOT_VISIBLE = 6         # the point is given, but a satellite is below the horizon there
+    SAME_AS_PRIMARY = 7     # secondary only: its refinement ended within a millimetre of the primary
 
 
 class FixSolution(NamedTuple):

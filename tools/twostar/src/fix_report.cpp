@@ -38,6 +38,7 @@ StatusName fixStatusName(int status) {
         case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
         case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
         case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
+        case TWOSTAR_FIX_SAME_AS_PRIMARY: return {"sameAsPrimary", "the primary again: no second crossing"};
     }
     return {"unknown", "unknown"};
 }
