@@ -89,16 +89,11 @@ void expectSameLines(const Scenario &s, const SearchArea &area) {
     const Residuals rho = residualsOf(s);
     EXPECT_EQ(difference(tdoa, traceLine(area, rho.tdoa)), "") << "time-difference sweep, " << describe(s, area);
     EXPECT_EQ(difference(fdoa, traceLine(area, rho.fdoa)), "") << "frequency-difference sweep, " << describe(s, area);
-    Line plainTdoa, plainFdoa;
-    CountedLine countedTdoa, countedFdoa;
-    traceTdoa(s, area, plainTdoa);
-    traceFdoa(s, area, plainFdoa);
-    traceTdoa(s, area, countedTdoa);
-    traceFdoa(s, area, countedFdoa);
-    EXPECT_EQ(difference(exported(area, literal::marked(tdoa)), plainTdoa), "") << "TwoStar_SCX, " << describe(s, area);
-    EXPECT_EQ(difference(exported(area, literal::marked(fdoa)), plainFdoa), "") << "TwoStar_PCX, " << describe(s, area);
-    EXPECT_EQ(difference(exported(area, tdoa), countedTdoa), "") << "TwoStar_SCXN, " << describe(s, area);
-    EXPECT_EQ(difference(exported(area, fdoa), countedFdoa), "") << "TwoStar_PCXN, " << describe(s, area);
+    const Lines lines(s, area);
+    EXPECT_EQ(difference(exported(area, literal::marked(tdoa)), lines.tdoa), "") << "TwoStar_SCX, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, literal::marked(fdoa)), lines.fdoa), "") << "TwoStar_PCX, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, tdoa), lines.countedTdoa), "") << "TwoStar_SCXN, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, fdoa), lines.countedFdoa), "") << "TwoStar_PCXN, " << describe(s, area);
 }
 
 void expectSameFix(const Scenario &s) {

@@ -191,32 +191,21 @@ TEST(LineExports, TheWholeEarthIsTracedFromPoleToPole) {
     u.sat2 = geostationary(12.5, {0, -1, 0});
     const Scenario s = makeScenario(u);
     for (const SearchArea &area : {SearchArea{-90, 90, -180, 180}, SearchArea{-90, 90, 200, 560}}) {
-        Line tdoa, fdoa;
-        CountedLine countedTdoa, countedFdoa;
-        traceTdoa(s, area, tdoa);
-        traceFdoa(s, area, fdoa);
-        traceTdoa(s, area, countedTdoa);
-        traceFdoa(s, area, countedFdoa);
-        ASSERT_GT(tdoa.count, 1500) << area.lonMin;
-        ASSERT_GT(fdoa.count, 500) << area.lonMin;
-        EXPECT_EQ(countedTdoa.count, tdoa.count);
-        EXPECT_EQ(countedFdoa.count, fdoa.count);
-        EXPECT_LE(tdoa[tdoa.count - 1].lat, 90);
-        EXPECT_LE(fdoa[fdoa.count - 1].lat, 90);
+        const testing::Lines lines(s, area);
+        ASSERT_GT(lines.tdoa.count, 1500) << area.lonMin;
+        ASSERT_GT(lines.fdoa.count, 500) << area.lonMin;
+        EXPECT_EQ(lines.countedTdoa.count, lines.tdoa.count);
+        EXPECT_EQ(lines.countedFdoa.count, lines.fdoa.count);
+        EXPECT_LE(lines.tdoa[lines.tdoa.count - 1].lat, 90);
+        EXPECT_LE(lines.fdoa[lines.fdoa.count - 1].lat, 90);
     }
 }
 
 TEST(LineExports, CountedLinesKeepACrossingAtMinusOne) {
     // Both residuals are exactly 0 at the node (-1, 45), the first of the area.
     const Scenario s = testing::onTheReferenceSite({-1, 45, 0});
-    const SearchArea area = {45, 45.5, -1, 1};
-    Line tdoa, fdoa;
-    CountedLine countedTdoa, countedFdoa;
-    traceTdoa(s, area, tdoa);
-    traceFdoa(s, area, fdoa);
-    traceTdoa(s, area, countedTdoa);
-    traceFdoa(s, area, countedFdoa);
-    for (const CountedLine *line : {&countedTdoa, &countedFdoa}) {
+    const testing::Lines lines(s, {45, 45.5, -1, 1});
+    for (const CountedLine *line : {&lines.countedTdoa, &lines.countedFdoa}) {
         ASSERT_GT(line->count, 0);
         const CountedRow &first = (*line)[0];
         EXPECT_EQ(first.lat, 45);
@@ -225,10 +214,10 @@ TEST(LineExports, CountedLinesKeepACrossingAtMinusOne) {
         EXPECT_TRUE(std::isnan(first.lonB));
     }
     // The plain lines, where -1 marks an empty slot, have no row there.
-    for (const Line *line : {&tdoa, &fdoa}) {
+    for (const Line *line : {&lines.tdoa, &lines.fdoa}) {
         EXPECT_TRUE(line->count == 0 || (*line)[0].lat > 45);
     }
-    EXPECT_EQ(fdoa.count, countedFdoa.count - 1);
+    EXPECT_EQ(lines.fdoa.count, lines.countedFdoa.count - 1);
 }
 
 TEST(LineExports, NullPointersAreNeverDereferenced) {

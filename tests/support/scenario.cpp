@@ -89,6 +89,13 @@ void traceFdoa(const Scenario &s, const SearchArea &area, CountedLine &line) {
                  s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
 }
 
+Lines::Lines(const Scenario &s, const SearchArea &area) {
+    traceTdoa(s, area, tdoa);
+    traceFdoa(s, area, fdoa);
+    traceTdoa(s, area, countedTdoa);
+    traceFdoa(s, area, countedFdoa);
+}
+
 FixResult fix(const Scenario &s) {
     SearchArea area{};
     return fix(s, area);

@@ -74,6 +74,13 @@ void traceTdoa(const Scenario &s, const SearchArea &area, Line &line);
 void traceFdoa(const Scenario &s, const SearchArea &area, Line &line);
 void traceTdoa(const Scenario &s, const SearchArea &area, CountedLine &line);
 void traceFdoa(const Scenario &s, const SearchArea &area, CountedLine &line);
+// The four line exports of a scenario over one area.
+struct Lines {
+    Line tdoa, fdoa;
+    CountedLine countedTdoa, countedFdoa;
+    Lines(const Scenario &s, const SearchArea &area);
+};
+
 FixResult fix(const Scenario &s);
 // As fix, with the caller's area record, which the fix overwrites.
 FixResult fix(const Scenario &s, SearchArea &area);
