@@ -43,8 +43,9 @@ void handOverRecords(const std::vector<TracedRow> &rows, double **out, int *coun
 }  // namespace
 
 void handOver(const std::vector<TracedRow> &rows, double **out, int *count) {
-    handOverRecords(rows, out, count, [](const TracedRow &row) { return !readsAsEmpty(exportedRow(row)); },
-                    exportedRow);
+    handOverRecords(
+        rows, out, count, [](const TracedRow &row) { return !readsAsEmpty(exportedRow(row)); },
+        [](const TracedRow &row) { return exportedRow(row); });
 }
 
 void handOverCounted(const std::vector<TracedRow> &rows, double **out, int *count) {

@@ -47,9 +47,9 @@ std::vector<TracedRow> traceLine(const SearchArea &area, double step, const Fdoa
 
 // A row as TwoStar_SCX and TwoStar_PCX hand it out: kAbsent in an empty
 // slot, so that a crossing at exactly kAbsent reads as none.
-LineRow exportedRow(const TracedRow &row);
+inline LineRow exportedRow(const TracedRow &row) { return {row.lat, row.lonA, row.hasSecond() ? row.lonB : kAbsent}; }
 // Whether a row so handed out reads as holding no crossing; it is left out.
-bool readsAsEmpty(const LineRow &row);
+inline bool readsAsEmpty(const LineRow &row) { return row.lonA == kAbsent && row.lonB == kAbsent; }
 // Turns rows into those a caller of the exports reads back from them.
 void readAsExported(std::vector<TracedRow> &rows);
 

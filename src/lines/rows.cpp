@@ -4,10 +4,6 @@ namespace twostar {
 
 bool onTheEarth(const SearchArea &a) { return -90 <= a.latMin && a.latMax <= 90 && a.lonMax - a.lonMin <= 360; }
 
-LineRow exportedRow(const TracedRow &row) { return {row.lat, row.lonA, row.hasSecond() ? row.lonB : kAbsent}; }
-
-bool readsAsEmpty(const LineRow &row) { return row.lonA == kAbsent && row.lonB == kAbsent; }
-
 void readAsExported(std::vector<TracedRow> &rows) {
     std::size_t kept = 0;
     for (const TracedRow &row : rows) {

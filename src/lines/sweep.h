@@ -33,6 +33,10 @@
 
 namespace twostar {
 
+// In an unnamed namespace, as if written in the file that instantiates them:
+// the compiler then inlines the row scan, called once, into its sweep.
+namespace {
+
 // A crossing of this row sought where the last rows' crossings lead: the
 // cell from node cell to cell + 1 brackets a sign change, and every node
 // before it has the sign of the cell's start, proven from that residual
@@ -245,4 +249,5 @@ std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual
     return rows;
 }
 
+}  // namespace
 }  // namespace twostar
