@@ -109,8 +109,9 @@ typedef struct FixResult {
  * The row array belongs to the caller, who releases it with freeBuff and by
  * no other means. Rows come in rising latitude; lonB is -1 where a row has one
  * crossing. A crossing at exactly -1 is therefore indistinguishable from
- * none: a row whose only crossing lies there is left out, and one whose
- * second crossing lies there reads as a row of one (TwoStar_SCXN keeps them).
+ * none: a row whose crossings all lie there is left out, one whose first
+ * lies there shows an empty first slot, and one whose second lies there
+ * reads as a row of one (TwoStar_SCXN tells them apart).
  *
  * An empty line comes from a null input pointer, an area with latMin >
  * latMax, lonMin >= lonMax or a bound that is not finite, an area beyond
@@ -120,13 +121,15 @@ typedef struct FixResult {
  * line.
  *
  * Work: at most rows * (cells + 42) evaluations of the residual, rows and
- * cells those of the sweep, so at most 1801 * 3643 = 6,561,043 at 0.1
- * degrees (1801 rows of 3601 cells): each of a row's cells + 1 nodes once,
+ * cells (per row) those of the sweep: each of a row's cells + 1 nodes once,
  * the two ends of the cell a crossing is expected in and three nodes before
  * it once more where that guess fails, and two bisections of at most 18
- * evaluations each. Cells that cannot hold a crossing are stepped over, so
- * a line typically costs a few evaluations a row, and every cell only where
- * the geometry defeats the bound that proves them empty.
+ * evaluations each. Latitudes -90..90 make 1801 rows; a turn of longitudes
+ * makes 3600 or 3601 cells, and up to 3840 where the longitudes are so large
+ * (beyond 1e12) that the added step rounds shorter: at most 1801 * 3882 =
+ * 6,991,482 evaluations. Cells that cannot hold a crossing are stepped over,
+ * so a line typically costs a few evaluations a row, and every cell only
+ * where the geometry defeats the bound that proves them empty.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -152,7 +155,8 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *
  * All six in one common unit (any unit). Other parameters, the accepted
  * area, the rows and the empty line as TwoStar_SCX: the last row of latitudes
  * -60..60 is 59.999999999999574, and the work at most rows * (cells + 42)
- * evaluations, at most 601 * 1243 = 747,043 (601 rows of 1201 cells).
+ * evaluations: 601 rows, 1200 or 1201 cells a turn (up to 1440 beyond
+ * 1e12), at most 601 * 1482 = 890,682.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,

@@ -44,10 +44,13 @@ long long evaluationBound(const SearchArea &area, double step) {
     return rows * (nodes + kMaxRowExtras);
 }
 
-// The whole Earth in one turn of longitudes, and the same turn where the skip
-// bound is off because the longitudes are too large for its spacing argument.
+// The whole Earth in one turn of longitudes.
 constexpr SearchArea kEarth = {-90, 90, -180, 180};
-constexpr SearchArea kEarthFarTurn = {-90, 90, 2 * kMaxSkipLongitude, 2 * kMaxSkipLongitude + 360};
+
+// The same turn at longitudes so large that the added step rounds shorter
+// and the skip bound is off: 0.1 becomes 3 units of 2^-5 at 2^47, 0.3 one
+// of 2^-2 at 2^50, so a turn has 3840 and 1440 cells.
+SearchArea turnAt(double lonMin) { return {-90, 90, lonMin, lonMin + 360}; }
 
 // A satellite inside the Earth: the frequency-difference line's bound is off.
 Scenario satelliteInsideTheEarth() {
@@ -69,14 +72,15 @@ void expectWithinTheBound(const char *name, const Residual &residual, const Sear
     EXPECT_TRUE(sameRows(rows, traceLine(area, step, residual))) << "counting changed the line";
     const long long bound = evaluationBound(area, step);
     EXPECT_LE(bound, stated) << "the bound the header states for the largest area";
+    ::testing::Test::RecordProperty(std::string(name) + "Bound", std::to_string(bound));
     EXPECT_LE(evaluations, bound);
     ::testing::Test::RecordProperty(name, std::to_string(evaluations));
 }
 
 TEST(LineWork, LargestAreasStayWithinTheStatedEvaluations) {
-    // As the header states them: rows * (cells + 42) with 1801 rows of 3601 cells
-    // at 0.1 degrees and 601 rows of 1201 cells at 0.3.
-    constexpr long long kStatedTdoa = 1801LL * (3601 + 42), kStatedFdoa = 601LL * (1201 + 42);
+    // As the header states them: rows * (cells + 42) with 1801 rows of at most
+    // 3840 cells at 0.1 degrees and 601 rows of at most 1440 cells at 0.3.
+    constexpr long long kStatedTdoa = 1801LL * (3840 + 42), kStatedFdoa = 601LL * (1440 + 42);
     static_assert(1 + kMaxRowExtras == 42);
     struct Case {
         const char *name;
@@ -86,7 +90,8 @@ TEST(LineWork, LargestAreasStayWithinTheStatedEvaluations) {
     };
     const Case cases[] = {
         {"wide crossing", wideCrossing(), kEarth, "wideTdoa", "wideFdoa"},
-        {"wide crossing, skip bound off", wideCrossing(), kEarthFarTurn, "boundOffTdoa", "boundOffFdoa"},
+        {"wide crossing, shorter step at 2^47", wideCrossing(), turnAt(0x1p47), "turn47Tdoa", "turn47Fdoa"},
+        {"wide crossing, shorter step at 2^50", wideCrossing(), turnAt(0x1p50), "turn50Tdoa", "turn50Fdoa"},
         {"satellite inside the Earth", satelliteInsideTheEarth(), kEarth, "insideTdoa", "insideFdoa"},
         {"no crossing", noCrossing(), kEarth, "noCrossingTdoa", "noCrossingFdoa"},
     };
