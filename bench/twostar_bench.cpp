@@ -110,14 +110,15 @@ std::vector<LineRow> exportedFdoa(const Scenario &s) {
 
 template <literal::CellEnds ends>
 std::vector<LineRow> literalTdoa(const Scenario &s) {
-    return literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dtoTarget, s.dtoRef,
-                              ends);
+    return literal::marked(literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea,
+                                              s.dtoTarget, s.dtoRef, ends));
 }
 
 template <literal::CellEnds ends>
 std::vector<LineRow> literalFdoa(const Scenario &s) {
-    return literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea, s.dfoTarget, s.dfoRef,
-                              s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, ends);
+    return literal::marked(literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, kFixArea,
+                                              s.dfoTarget, s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef,
+                                              s.fDownRef, ends));
 }
 
 // Collects the time per iteration of every run for the ratio table.

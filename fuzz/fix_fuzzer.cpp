@@ -1,64 +1,84 @@
-// Fuzz target: TwoStar_DTFO_DW on arbitrary records. Both solutions must be
-// the 999 sentinel or a finite point on the globe, and the area must be the
-// fixed one afterwards. TwoStar_FIX on the same records must keep its report
-// contract, over the standard grid with DTFO_DW's very points, and over the
-// records' area too. A broken rule aborts, so the fuzzer keeps the input.
+// Fuzz target: the fix on arbitrary records. TwoStar_DTFO_DW's solutions must
+// be the 999 sentinel or a finite point on the globe, and the area the fixed
+// one afterwards; TwoStar_FIX over the standard grid must give DTFO_DW's very
+// points, and TwoStar_FIX and TwoStar_FIXS over a grid of the records' area
+// their report contract. A broken rule aborts, so the fuzzer keeps the input.
+//
+// Where a skip bound of a line is off, every cell of the line is evaluated:
+// 1.8 million residuals a line on the standard grid, a tenth of a second per
+// call instrumented. The standard-grid calls are made where both bounds hold,
+// and the records' grid is cut to a few thousand cells, so that an input
+// costs milliseconds whatever it holds.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <initializer_list>
 #include <limits>
 
+#include "fix/locate.h"
 #include "fuzz_input.h"
+#include "geodesy/geodesy.h"
+#include "lines/skip_bound.h"
+#include "models/models.h"
 #include "support/contract.h"
 #include "support/same_bits.h"
 
 namespace {
+
+using namespace twostar;
 
 [[noreturn]] void broken(const char *rule) {
     std::fprintf(stderr, "fix contract broken: %s\n", rule);
     std::abort();
 }
 
-using twostar::testing::sameBits;
+using testing::sameBits;
 
-// Null argument 7 stands for the measurement of TwoStar_FIX; fixed holds
-// TwoStar_DTFO_DW's solutions for the same records, or is null.
-void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) {
-    using namespace twostar;
-    const fuzz::Records &r = input.records;
-    const Measurement measurement = fuzz::measurementOf(r);
-    const Measurement *given = fuzz::unlessNull(input, 7, &measurement);
-    FixReport standard;
-    TwoStar_FIX(given, nullptr, &standard);
-    if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
-    if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
-    // DTFO_DW's two solutions in order, or exchanged where its primary cannot
-    // be seen and its secondary can: the statuses alone do not tell which,
-    // since a secondary that cannot be seen may be one in its own right.
-    const bool inOrder =
-        sameBits(standard.primary.point, fixed ? fixed->primary : GeoPoint{}) &&
-        sameBits(standard.secondary.point, fixed ? fixed->secondary : GeoPoint{});
-    const bool exchanged = standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
-                           standard.primary.status != TWOSTAR_FIX_NOT_VISIBLE && fixed &&
-                           sameBits(standard.primary.point, fixed->secondary) &&
-                           sameBits(standard.secondary.point, fixed->primary);
-    if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT && !inOrder && !exchanged)
-        broken("standard-grid points other than those of TwoStar_DTFO_DW");
-    // Coarse steps keep any area within a few hundred thousand cells.
-    const FixGrid own = {r.area, 0.3, 0.3};
-    FixReport report;
-    TwoStar_FIX(given, &own, &report);
-    if (const char *rule = testing::fixReportViolation(report)) broken(rule);
+double metresApart(const GeoPoint &a, const GeoPoint &b) {
+    const EcefVector p = geoToEcef(a), q = geoToEcef(b);
+    return std::hypot(p.x - q.x, std::hypot(p.y - q.y, p.z - q.z));
 }
 
-}  // namespace
+bool hasPoint(const FixSolution &s) {
+    return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
+           s.status == TWOSTAR_FIX_NOT_VISIBLE;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    using namespace twostar;
-    const fuzz::Input input = fuzz::decode(data, size);
-    fuzz::Records r = input.records;
+bool cheapStandardGrid(const Measurement &m) {
+    const Residuals rho = residualsOf(m);
+    return skipBound(rho.tdoa).enabled && skipBound(rho.fdoa).enabled;
+}
 
+// TwoStar_FIX over the standard grid against TwoStar_DTFO_DW's solutions.
+void checkStandardReport(const FixReport &standard, const FixResult &fixed) {
+    if (standard.primary.status == TWOSTAR_FIX_INVALID_INPUT) return;
+    if (standard.secondary.status == TWOSTAR_FIX_SAME_AS_PRIMARY) {
+        // DTFO_DW keeps the point of the refinement that ended on its primary.
+        if (!sameBits(standard.primary.point, fixed.primary) || testing::isNoSolution(fixed.secondary) ||
+            !(metresApart(fixed.secondary, fixed.primary) <= kSamePoint))
+            broken("a secondary on the primary where TwoStar_DTFO_DW has none");
+        return;
+    }
+    if (hasPoint(standard.primary) && hasPoint(standard.secondary) &&
+        metresApart(standard.primary.point, standard.secondary.point) <= kSamePoint)
+        broken("a secondary on the primary not marked so");
+    // The visible solution first: DTFO_DW's two, or the same exchanged where its primary
+    // cannot be seen and its secondary can. The report alone does not tell which of the two
+    // orders a visible primary before a secondary that cannot be seen came from; the report's
+    // contract rules out the exchanges that should not be.
+    const bool mayBeExchanged = (standard.primary.status == TWOSTAR_FIX_FOUND ||
+                                 standard.primary.status == TWOSTAR_FIX_NOT_CONVERGED) &&
+                                standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE;
+    const auto samePoints = [&](const GeoPoint &first, const GeoPoint &second) {
+        return sameBits(first, fixed.primary) && sameBits(second, fixed.secondary);
+    };
+    if (!samePoints(standard.primary.point, standard.secondary.point) &&
+        !(mayBeExchanged && samePoints(standard.secondary.point, standard.primary.point)))
+        broken("standard-grid points other than those of TwoStar_DTFO_DW");
+}
+
+void checkDtfoDw(const fuzz::Input &input, fuzz::Records r, const FixReport *standard) {
     // Poisoned, so that a solution left unwritten shows.
     constexpr double kUnwritten = std::numeric_limits<double>::quiet_NaN();
     FixResult result = {{kUnwritten, kUnwritten, kUnwritten}, {kUnwritten, kUnwritten, kUnwritten}};
@@ -68,20 +88,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     fuzz::unlessNull(input, 2, &r.station1), fuzz::unlessNull(input, 3, &r.station2),
                     fuzz::unlessNull(input, 4, &r.refSite), area, r.dtoTarget, r.dfoTarget, r.dtoRef,
                     r.dfoRef, r.fUpTarget, r.fDownTarget, r.fUpRef, r.fDownRef, fix);
-    // With no null argument among the first seven, result holds the fix of the records.
-    checkAnyAreaFix(input, input.nullArgument < 7 ? nullptr : &result);
-    if (!fix) return 0;
-
+    if (!fix) return;
     for (const GeoPoint *solution : {&result.primary, &result.secondary})
         if (const char *rule = testing::solutionViolation(*solution)) broken(rule);
     if (input.nullArgument < 7) {
         if (!testing::isNoSolution(result.primary) || !testing::isNoSolution(result.secondary))
             broken("a solution from a null argument");
-        return 0;
+        return;
     }
     const SearchArea fixed = {-60, 60, 0, 150};
     if (r.area.latMin != fixed.latMin || r.area.latMax != fixed.latMax || r.area.lonMin != fixed.lonMin ||
         r.area.lonMax != fixed.lonMax)
         broken("the area is not the fixed one");
+    if (standard) checkStandardReport(*standard, result);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const fuzz::Input input = fuzz::decode(data, size);
+    const fuzz::Records &r = input.records;
+    const Measurement measurement = fuzz::measurementOf(r);
+    // Null argument 7 stands for the measurement of TwoStar_FIX and TwoStar_FIXS.
+    const Measurement *given = fuzz::unlessNull(input, 7, &measurement);
+    if (input.nullArgument < 7) {
+        checkDtfoDw(input, r, nullptr);
+    } else if (cheapStandardGrid(measurement)) {
+        FixReport standard;
+        TwoStar_FIX(given, nullptr, &standard);
+        if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
+        if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
+        checkDtfoDw(input, r, given ? &standard : nullptr);
+    }
+    // Any area the records give, in a few thousand cells, with a mask from the point's latitude.
+    const FixGrid own = {fuzz::boundedArea(r.area, kFdoaStep), kFdoaStep, kFdoaStep};
+    const FixSettings settings = {own, r.point.lat};
+    FixReport report;
+    TwoStar_FIX(given, &own, &report);
+    if (const char *rule = testing::fixReportViolation(report)) broken(rule);
+    TwoStar_FIXS(given, &settings, &report);
+    if (const char *rule = testing::fixReportViolation(report)) broken(rule);
     return 0;
 }

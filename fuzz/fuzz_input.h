@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -186,6 +187,37 @@ inline std::vector<std::uint8_t> encodeMulti(const MultiInput &input) {
     }
     encodeField(input.elevationMask, &bytes[kMultiMaskOffset]);
     return bytes;
+}
+
+// Sweeps the line and fix targets ask for: about 4000 cells, so that one call stays fast.
+inline constexpr int kMaxRows = 1200;  // more than the rows reserved ahead
+inline constexpr int kCellBudget = 4096;
+
+struct Sweep {
+    double upper;
+    int steps;
+};
+
+// Follows lower, lower + step, ... as the library does, and lowers upper so
+// that at most maxSteps steps fit. Bounds that are not finite and sweeps that
+// stall are left as they are: the library has to end those itself.
+inline Sweep bounded(double lower, double upper, double step, int maxSteps) {
+    if (!std::isfinite(lower) || !std::isfinite(upper)) return {upper, 0};
+    double value = lower;
+    for (int steps = 0; steps < maxSteps; ++steps) {
+        const double next = value + step;
+        if (!(next <= upper) || next == value) return {upper, steps};
+        value = next;
+    }
+    return {value, maxSteps};
+}
+
+// The area cut to at most kMaxRows rows and kCellBudget cells of the given step.
+inline SearchArea boundedArea(SearchArea area, double step) {
+    const Sweep rows = bounded(area.latMin, area.latMax, step, kMaxRows);
+    area.latMax = rows.upper;
+    area.lonMax = bounded(area.lonMin, area.lonMax, step, kCellBudget / (rows.steps + 1)).upper;
+    return area;
 }
 
 // The argument passed as null, or nullptr for the others.

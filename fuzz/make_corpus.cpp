@@ -28,6 +28,7 @@ using twostar::fuzz::Records;
 
 constexpr std::uint8_t kNoNullArgument = 0xFF;
 constexpr std::uint8_t kTimeLine = 0, kFrequencyLine = 1;
+constexpr std::uint8_t kCounted = 2;  // the line target's choice of TwoStar_SCXN and TwoStar_PCXN
 
 struct Named {
     std::string name;
@@ -287,9 +288,18 @@ int main(int argc, char **argv) {
         write(lines / (std::string("scx-area-") + a.name), {kTimeLine, kNoNullArgument, records});
         write(lines / (std::string("pcx-area-") + a.name), {kFrequencyLine, kNoNullArgument, records});
     }
-    // More rows than the row collection reserves.
+    // More rows than the row collection reserves, on latitudes beyond the poles that only the sweep traces.
     write(lines / "pcx-at-rest-many-rows",
           {kFrequencyLine, kNoNullArgument, recordsOf(satellitesAtRest(), {-180, 180, 20, 21}, base.emitter)});
+    // Both lines' first crossing at exactly -1, which the plain lines' -1 hides and the counted ones keep.
+    const Scenario minusOne = onTheReferenceSite({-1, 45, 0});
+    const Records atMinusOne = recordsOf(minusOne, {45, 45.5, -1, 1}, minusOne.refSite);
+    const std::pair<const char *, int> lineExports[] = {
+        {"scx", kTimeLine}, {"pcx", kFrequencyLine}, {"scxn", kTimeLine | kCounted}, {"pcxn", kFrequencyLine | kCounted}};
+    for (const auto &[name, choice] : lineExports)
+        write(lines / (std::string(name) + "-crossing-at-minus-one"),
+              {static_cast<std::uint8_t>(choice), kNoNullArgument, atMinusOne});
+    write(fix / "crossing-at-minus-one", {0, kNoNullArgument, recordsOf(minusOne, {45, 45, -1, 1}, minusOne.refSite)});
 
     writeMultiSeeds(multi);
     writeCheckSeeds(check);

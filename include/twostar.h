@@ -54,12 +54,23 @@ typedef struct SearchArea {
     double lonMin, lonMax; /* degrees */
 } SearchArea;
 
-/* One latitude row of a traced line. -1 marks an absent crossing. */
+/* One latitude row of a traced line. -1 marks an absent crossing, so a
+ * crossing at exactly -1 cannot be told from none (CountedRow can). */
 typedef struct LineRow {
     double lat;  /* degrees */
     double lonA; /* first crossing longitude, degrees */
     double lonB; /* second crossing longitude, degrees, or -1 */
 } LineRow;
+
+/* One latitude row of a traced line with its number of crossings: every
+ * longitude, -1 included, is a crossing. */
+typedef struct CountedRow {
+    double lat;       /* degrees */
+    double lonA;      /* first crossing longitude, degrees */
+    double lonB;      /* second crossing longitude, degrees; NaN where
+                         crossings is 1 */
+    double crossings; /* 1 or 2 */
+} CountedRow;
 
 /* The two solutions of a fix; 999 in all three fields marks "no solution". */
 typedef struct FixResult {
@@ -79,10 +90,17 @@ typedef struct FixResult {
  * point -> satellite 2 -> station 2 minus that of point -> satellite 1 ->
  * station 1. A crossing in the last cell may lie up to one cell beyond lonMax.
  *
+ * Rows and cells come by repeated addition of the step, not by multiples of
+ * it, so their values are the rounded sums: the last row of latitudes
+ * -60..60 is 59.900000000001164, not 59.9. A crossing is a node or the last
+ * of six bisection midpoints of its cell.
+ *
  *   sat1, sat2         read; only the positions are used
  *   station1, station2 read; the stations receiving satellite 1 and 2
  *   refSite            read; the reference emitter's site
- *   area               read
+ *   area               read; latitudes within -90..90, any longitudes with
+ *                      lonMax - lonMin <= 360 (e.g. 170..200 across the
+ *                      antimeridian)
  *   dtoTarget, dtoRef  seconds: arrival via satellite 2 minus via satellite 1
  *   rows               written: the row array (LineRow records back to back,
  *                      3 * rowCount doubles) or NULL when there are no rows
@@ -90,9 +108,28 @@ typedef struct FixResult {
  *
  * The row array belongs to the caller, who releases it with freeBuff and by
  * no other means. Rows come in rising latitude; lonB is -1 where a row has one
- * crossing. An area with latMin > latMax, lonMin >= lonMax or a bound that is
- * not finite gives an empty line, as does a failed allocation. A null out-
- * pointer is skipped.
+ * crossing. A crossing at exactly -1 is therefore indistinguishable from
+ * none: a row whose crossings all lie there is left out, one whose first
+ * lies there shows an empty first slot, and one whose second lies there
+ * reads as a row of one (TwoStar_SCXN tells them apart).
+ *
+ * An empty line comes from a null input pointer, an area with latMin >
+ * latMax, lonMin >= lonMax or a bound that is not finite, an area beyond
+ * the poles (latMin < -90 or latMax > 90) or wider than a turn (lonMax -
+ * lonMin > 360), where a row would be no place on the Earth, and a failed
+ * allocation. A null out-pointer is skipped, the other receives the empty
+ * line.
+ *
+ * Work: at most rows * (cells + 42) evaluations of the residual, rows and
+ * cells (per row) those of the sweep: each of a row's cells + 1 nodes once,
+ * the two ends of the cell a crossing is expected in and three nodes before
+ * it once more where that guess fails, and two bisections of at most 18
+ * evaluations each. Latitudes -90..90 make 1801 rows; a turn of longitudes
+ * makes 3600 or 3601 cells, and up to 3840 where the longitudes are so large
+ * (beyond 1e12) that the added step rounds shorter: at most 1801 * 3882 =
+ * 6,991,482 evaluations. Cells that cannot hold a crossing are stepped over,
+ * so a line typically costs a few evaluations a row, and every cell only
+ * where the geometry defeats the bound that proves them empty.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -115,7 +152,11 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *
  *   dfoTarget, dfoRef        measured frequency differences
  *   fUpTarget, fDownTarget   the target signal's carrier frequencies
  *   fUpRef, fDownRef         the reference signal's carrier frequencies
- * All six in one common unit (any unit). Other parameters as TwoStar_SCX.
+ * All six in one common unit (any unit). Other parameters, the accepted
+ * area, the rows and the empty line as TwoStar_SCX: the last row of latitudes
+ * -60..60 is 59.999999999999574, and the work at most rows * (cells + 42)
+ * evaluations: 601 rows, 1200 or 1201 cells a turn (up to 1440 beyond
+ * 1e12), at most 601 * 1482 = 890,682.
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -126,8 +167,34 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *
                                           double **rows, int *rowCount);
 
 /*
+ * TwoStar_SCXN, TwoStar_PCXN: the lines of TwoStar_SCX and TwoStar_PCX, the
+ * same parameters, rows and bits, with every crossing counted.
+ *
+ * rows receives CountedRow records back to back (4 * rowCount doubles), or
+ * NULL when there are no rows; crossings is 1 or 2, and lonB is NaN where it
+ * is 1. A crossing at exactly -1 is a crossing like any other: these give
+ * every row that TwoStar_SCX or TwoStar_PCX gives, and also the rows whose
+ * only crossings lie at -1. Released with freeBuff; an empty line where
+ * TwoStar_SCX and TwoStar_PCX give one.
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_SCXN(const SatState *sat1, const SatState *sat2,
+                                           const GeoPoint *station1, const GeoPoint *station2,
+                                           const GeoPoint *refSite, const SearchArea *area,
+                                           double dtoTarget, double dtoRef,
+                                           double **rows, int *rowCount);
+
+TWOSTAR_API void TWOSTAR_CALL TwoStar_PCXN(const SatState *sat1, const SatState *sat2,
+                                           const GeoPoint *station1, const GeoPoint *station2,
+                                           const GeoPoint *refSite, const SearchArea *area,
+                                           double dfoTarget, double dfoRef,
+                                           double fUpTarget, double fDownTarget,
+                                           double fUpRef, double fDownRef,
+                                           double **rows, int *rowCount);
+
+/*
  * freeBuff: release a row array received through the rows parameter of
- * TwoStar_SCX or TwoStar_PCX. NULL is accepted and does nothing.
+ * TwoStar_SCX, TwoStar_PCX, TwoStar_SCXN or TwoStar_PCXN. NULL is accepted
+ * and does nothing.
  */
 TWOSTAR_API void TWOSTAR_CALL freeBuff(double *p);
 
@@ -310,6 +377,11 @@ typedef struct FixGrid {
                                             satellite stands below the
                                             elevation mask there: no signal
                                             from the point reaches it */
+#define TWOSTAR_FIX_SAME_AS_PRIMARY 7    /* secondary only: its refinement
+                                            ended within a millimetre of
+                                            the primary's point, a second
+                                            approach to the same crossing;
+                                            no point, the passes as made */
 
 /* One solution of TwoStar_FIX. */
 typedef struct FixSolution {
@@ -340,9 +412,12 @@ typedef struct FixReport {
  *   report       written
  *
  * With the standard grid the points are exactly those of TwoStar_DTFO_DW,
- * but for the order of a solution that cannot be seen (TwoStar_FIXS).
- * Lines are traced and crossings compared in the area's own longitudes;
- * only the solutions are brought into (-180, 180].
+ * but for the order of a solution that cannot be seen (TwoStar_FIXS) and a
+ * secondary that is the primary again (SAME_AS_PRIMARY: DTFO_DW gives the
+ * second refinement's point, within a millimetre of its primary). Lines are
+ * traced and crossings compared in the area's own longitudes, every crossing
+ * counted, one at exactly -1 included (TwoStar_SCXN); only the solutions are
+ * brought into (-180, 180].
  *
  * A grid is too fine to trace when a line would have more than 1e8 cells, or
  * when a step added to the area's largest latitude or longitude magnitude

@@ -8,6 +8,8 @@
 
 #include "fix/locate.h"
 #include "support/same_bits.h"
+#include "geodesy/constants.h"
+#include "geodesy/geodesy.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 #include "twostar.h"
@@ -48,6 +50,11 @@ void expectConsistent(const FixSolution &s) {
     }
 }
 
+double distanceMeters(const GeoPoint &a, const GeoPoint &b) {
+    const EcefVector p = geoToEcef(a), q = geoToEcef(b);
+    return std::hypot(p.x - q.x, std::hypot(p.y - q.y, p.z - q.z));
+}
+
 void expectAt(const FixSolution &s, const GeoPoint &expected, double degrees) {
     EXPECT_EQ(s.status, TWOSTAR_FIX_FOUND);
     EXPECT_NEAR(s.point.lon, expected.lon, degrees);
@@ -63,7 +70,7 @@ TEST(AnyAreaFix, StandardGridGivesTheBitsOfTheFixedAreaFix) {
     };
     const Case cases[] = {
         {"wide crossing", testing::wideCrossing(), TWOSTAR_FIX_FOUND, TWOSTAR_FIX_NO_SECOND_CROSSING},
-        {"shallow crossing", testing::shallowCrossing(), TWOSTAR_FIX_FOUND, TWOSTAR_FIX_FOUND},
+        {"shallow crossing", testing::shallowCrossing(), TWOSTAR_FIX_FOUND, TWOSTAR_FIX_SAME_AS_PRIMARY},
         {"mirror solution", testing::mirrorSolution(), TWOSTAR_FIX_FOUND, TWOSTAR_FIX_FOUND},
         {"no crossing", testing::noCrossing(), TWOSTAR_FIX_NO_LINE, TWOSTAR_FIX_NO_LINE},
     };
@@ -74,13 +81,67 @@ TEST(AnyAreaFix, StandardGridGivesTheBitsOfTheFixedAreaFix) {
         for (const FixGrid *grid : {&standard, static_cast<const FixGrid *>(nullptr)}) {
             const FixReport r = fixOver(measurementOf(c.scenario), grid);
             EXPECT_TRUE(sameBits(r.primary.point, fixed.primary));
-            EXPECT_TRUE(sameBits(r.secondary.point, fixed.secondary));
+            if (c.secondary == TWOSTAR_FIX_SAME_AS_PRIMARY) {
+                // TwoStar_DTFO_DW gives the second refinement's point: the primary again.
+                EXPECT_LE(distanceMeters(fixed.secondary, fixed.primary), kSamePoint);
+                EXPECT_GT(r.secondary.passes, 0);
+            } else {
+                EXPECT_TRUE(sameBits(r.secondary.point, fixed.secondary));
+            }
             EXPECT_EQ(r.primary.status, c.primary);
             EXPECT_EQ(r.secondary.status, c.secondary);
             expectConsistent(r.primary);
             expectConsistent(r.secondary);
         }
     }
+}
+
+TEST(AnyAreaFix, SecondaryWithinAMillimetreOfThePrimaryIsTheSameCrossing) {
+    const GeoPoint primary = {12.08, 16.66, 0};
+    const auto east = [&](double metres) {
+        const EcefVector p = geoToEcef(primary);
+        const double lambda = primary.lon * kDegToRad;
+        return ecefToGeo({p.x - std::sin(lambda) * metres, p.y + std::cos(lambda) * metres, p.z});
+    };
+    const auto solution = [](const GeoPoint &point, int status) { return FixSolution{point, 1e-9, 1e-12, 7, status}; };
+    const FixSolution none = {{999, 999, 999}, kInfinity, kInfinity, 3, TWOSTAR_FIX_SINGULAR};
+    struct Case {
+        const char *name;
+        FixReport report;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same point", {solution(primary, TWOSTAR_FIX_FOUND), solution(primary, TWOSTAR_FIX_FOUND)}, true},
+        {"0.9 mm away", {solution(primary, TWOSTAR_FIX_FOUND), solution(east(0.9e-3), TWOSTAR_FIX_NOT_CONVERGED)}, true},
+        {"a point that cannot be seen", {solution(primary, TWOSTAR_FIX_NOT_VISIBLE), solution(primary, TWOSTAR_FIX_NOT_VISIBLE)}, true},
+        {"1.1 mm away", {solution(primary, TWOSTAR_FIX_FOUND), solution(east(1.1e-3), TWOSTAR_FIX_FOUND)}, false},
+        {"no primary point", {none, solution(primary, TWOSTAR_FIX_FOUND)}, false},
+        {"no secondary point", {solution(primary, TWOSTAR_FIX_FOUND), none}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FixReport r = distinctSecondary(c.report);
+        EXPECT_TRUE(sameBits(r.primary.point, c.report.primary.point));
+        EXPECT_EQ(r.primary.status, c.report.primary.status);
+        if (c.same) {
+            EXPECT_EQ(r.secondary.status, TWOSTAR_FIX_SAME_AS_PRIMARY);
+            EXPECT_EQ(r.secondary.passes, c.report.secondary.passes);
+            expectConsistent(r.secondary);
+        } else {
+            EXPECT_TRUE(sameBits(r.secondary.point, c.report.secondary.point));
+            EXPECT_EQ(r.secondary.status, c.report.secondary.status);
+        }
+    }
+}
+
+TEST(AnyAreaFix, CountsACrossingAtMinusOneThatTheFixedAreaFixWouldLose) {
+    // The grid's one row holds both lines' only crossings, at exactly -1.
+    const Measurement m = measurementOf(testing::onTheReferenceSite({-1, 45, 0}));
+    const FixSettings oneRow = {{{45, 45, -1, 1}, 0.1, 0.3}, 0};
+    const FixReport counted = locate(m, oneRow);
+    expectAt(counted.primary, m.refSite, 1e-9);
+    // Read through the line exports' -1, as TwoStar_DTFO_DW reads its lines, both are empty.
+    EXPECT_EQ(locate(m, oneRow, LineReading::asExported).primary.status, TWOSTAR_FIX_NO_LINE);
 }
 
 TEST(AnyAreaFix, LocatesAnEmitterInTheAmericas) {

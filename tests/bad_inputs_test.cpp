@@ -1,15 +1,20 @@
 // What every kind of bad input yields at the C boundary. One row per kind of
 // input, with what each export gives for it: the two lines an empty line or a
 // documented line, the fix the 999 sentinel or a finite point. Every result
-// also keeps the contract that holds whatever the input (support/contract.h).
+// also keeps the contract that holds whatever the input (support/contract.h),
+// and the counted lines give the rows of the plain ones, and those whose
+// crossings lie at -1. A second table holds what TwoStar_FIX gives.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "geodesy/geodesy.h"
+#include "reference/literal_scan.h"
 #include "support/contract.h"
 #include "support/same_bits.h"
 #include "support/standard_scenarios.h"
@@ -25,8 +30,8 @@ enum class LineGives {
     AsValid,        // exactly the valid input's rows: the change does not reach this line
     SameCrossings,  // the valid rows to within the bisection's resolution: the line takes any unit
     EveryNode,      // a residual of exactly 0 everywhere: every swept row holds lonMin, lonMin + step
-    AtMostLatMin,   // the sweep stalls at once: at most the row at latMin
     WellFormed,     // no documented value; only the contract every line keeps
+    LosesMinusOne,  // the first row's first crossing lies at exactly -1: the plain line cannot give it
 };
 
 enum class FixGives {
@@ -77,12 +82,18 @@ const BadInput kBadInputs[] = {
     {"InvertedLatitudes", [](Inputs &in) { in.area = {46, 44, 18, 24}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"EqualLongitudes", [](Inputs &in) { in.area = {44, 46, 18, 18}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"InvertedLongitudes", [](Inputs &in) { in.area = {44, 46, 24, 18}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
-    {"LatitudesTheStepCannotMove", [](Inputs &in) { in.area = {1e17, 1e18, 18, 24}; }, LineGives::AtMostLatMin, LineGives::AtMostLatMin, FixGives::AsValid},
-    {"LatitudesUpToTheLargestDouble", [](Inputs &in) { in.area = {1e300, DBL_MAX, 18, 24}; }, LineGives::AtMostLatMin, LineGives::AtMostLatMin, FixGives::AsValid},
+    {"LatitudesTheStepCannotMove", [](Inputs &in) { in.area = {1e17, 1e18, 18, 24}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
+    {"LatitudesUpToTheLargestDouble", [](Inputs &in) { in.area = {1e300, DBL_MAX, 18, 24}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     // Each row scans one cell of width zero, which brackets no sign change.
     {"LongitudesTheStepCannotMove", [](Inputs &in) { in.area = {44, 46, 1e17, 1e18}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"LongitudesUpToTheLargestDouble", [](Inputs &in) { in.area = {44, 46, 1e300, DBL_MAX}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
     {"BoundsOf1e308", [](Inputs &in) { in.area = {-1e308, 1e308, -1e308, 1e308}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
+    // A row beyond a pole or a second turn is no place on the Earth.
+    {"LatitudesBeyondTheSouthPole", [](Inputs &in) { in.area = {-90.5, 46, 18, 24}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
+    {"LatitudesBeyondTheNorthPole", [](Inputs &in) { in.area = {44, 90.5, 18, 24}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
+    {"LongitudesWiderThanATurn", [](Inputs &in) { in.area = {44, 46, 18, 378.5}; }, LineGives::Empty, LineGives::Empty, FixGives::AsValid},
+    // -1 is the plain lines' mark of an empty slot: a crossing there reads as none.
+    {"CrossingAtMinusOne", [](Inputs &in) { in.s = onTheReferenceSite({-1, 45, 0}); in.area = {45, 45.5, -1, 1}; }, LineGives::LosesMinusOne, LineGives::LosesMinusOne, FixGives::Sound},
 
     // Measurements: a residual that is not a number, or that is the same
     // infinity or huge value everywhere, brackets nothing; an empty line leaves
@@ -130,8 +141,11 @@ enum class Which { Tdoa, Fdoa };
 
 double stepOf(Which which) { return which == Which::Tdoa ? kTdoaStep : kFdoaStep; }
 
+// Through TwoStar_SCX and TwoStar_PCX, or their counted forms for a CountedLine.
 // The out-parameters start poisoned, so that one left unwritten shows.
-void trace(const Inputs &in, Which which, Line &line) {
+template <class Row>
+void trace(const Inputs &in, Which which, RowArray<Row> &line) {
+    constexpr bool counted = std::is_same_v<Row, CountedRow>;
     const Scenario &s = in.s;
     double poison[3] = {};
     double *rows = poison;
@@ -143,10 +157,12 @@ void trace(const Inputs &in, Which which, Line &line) {
     const GeoPoint *refSite = unlessNull(in, NullArgument::RefSite, s.refSite);
     const SearchArea *area = unlessNull(in, NullArgument::Area, in.area);
     if (which == Which::Tdoa)
-        TwoStar_SCX(sat1, sat2, station1, station2, refSite, area, s.dtoTarget, s.dtoRef, &rows, &count);
+        (counted ? TwoStar_SCXN : TwoStar_SCX)(sat1, sat2, station1, station2, refSite, area, s.dtoTarget,
+                                               s.dtoRef, &rows, &count);
     else
-        TwoStar_PCX(sat1, sat2, station1, station2, refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
-                    s.fDownTarget, s.fUpRef, s.fDownRef, &rows, &count);
+        (counted ? TwoStar_PCXN : TwoStar_PCX)(sat1, sat2, station1, station2, refSite, area, s.dfoTarget,
+                                               s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef,
+                                               &rows, &count);
     EXPECT_NE(rows, poison) << "the row array left unwritten";
     EXPECT_NE(count, -7) << "the row count left unwritten";
     line.rows = rows == poison ? nullptr : rows;
@@ -192,12 +208,27 @@ void traceValid(const Inputs &bad, Which which, Line &line) {
     ASSERT_GT(line.count, 0) << "the valid records must give a line there";
 }
 
+// The counted line of the same inputs: the contract of its own, and the
+// plain line's rows once -1 marks its empty slots.
+void expectCountedLine(const Inputs &bad, Which which, const Line &plain, CountedLine &counted) {
+    trace(bad, which, counted);
+    const char *broken = countedLineViolation(bad.area, stepOf(which), counted.rows, counted.count);
+    EXPECT_EQ(broken, nullptr) << broken;
+    const std::vector<LineRow> marked = literal::marked({counted.begin(), counted.end()});
+    ASSERT_EQ(static_cast<int>(marked.size()), plain.count);
+    if (plain.count > 0) {
+        EXPECT_EQ(std::memcmp(marked.data(), plain.rows, sizeof(LineRow) * plain.count), 0);
+    }
+}
+
 void expectLine(LineGives expected, const Inputs &bad, Which which) {
     const double step = stepOf(which);
     Line got;
     trace(bad, which, got);
     const char *broken = lineViolation(bad.area, step, got.rows, got.count);
     EXPECT_EQ(broken, nullptr) << broken;
+    CountedLine counted;
+    expectCountedLine(bad, which, got, counted);
 
     Line reference;
     switch (expected) {
@@ -223,13 +254,12 @@ void expectLine(LineGives expected, const Inputs &bad, Which which) {
         case LineGives::EveryNode:
             expectEveryNode(got, bad.area, step);
             break;
-        case LineGives::AtMostLatMin:
-            EXPECT_LE(got.count, 1);
-            if (got.count == 1) {
-                EXPECT_EQ(got[0].lat, bad.area.latMin);
-            }
-            break;
         case LineGives::WellFormed:
+            break;
+        case LineGives::LosesMinusOne:
+            ASSERT_GT(counted.count, 0);
+            EXPECT_EQ(counted[0].lat, bad.area.latMin);
+            EXPECT_EQ(counted[0].lonA, -1);
             break;
     }
 }
@@ -285,6 +315,52 @@ TEST_P(BadInputs, YieldTheDocumentedResult) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, BadInputs, ::testing::ValuesIn(kBadInputs),
                          [](const ::testing::TestParamInfo<BadInput> &info) { return info.param.name; });
+
+// What TwoStar_FIX gives at the edges of its grids and of its solutions.
+struct FixEdge {
+    const char *name;
+    Scenario (*scenario)();
+    FixGrid grid;
+    int primary, secondary;  // statuses
+};
+
+constexpr FixGrid kStandardGrid = TWOSTAR_STANDARD_GRID;
+
+// clang-format off
+const FixEdge kFixEdges[] = {
+    // The grid's rows must lie on the Earth, as those of the line exports.
+    {"AreaBeyondTheSouthPole", wideCrossing, {{-90.5, 46, 18, 24}, 0.1, 0.3}, TWOSTAR_FIX_INVALID_INPUT, TWOSTAR_FIX_INVALID_INPUT},
+    {"AreaBeyondTheNorthPole", wideCrossing, {{44, 90.5, 18, 24}, 0.1, 0.3}, TWOSTAR_FIX_INVALID_INPUT, TWOSTAR_FIX_INVALID_INPUT},
+    {"AreaWiderThanATurn", wideCrossing, {{44, 46, 18, 378.5}, 0.1, 0.3}, TWOSTAR_FIX_INVALID_INPUT, TWOSTAR_FIX_INVALID_INPUT},
+    // The grid's one row has both lines' only crossings at exactly -1: counted, they give the site.
+    {"CrossingAtMinusOne", [] { return onTheReferenceSite({-1, 45, 0}); }, {{45, 45, -1, 1}, 0.1, 0.3}, TWOSTAR_FIX_FOUND, TWOSTAR_FIX_NO_SECOND_CROSSING},
+    // Lines crossing at 3 degrees stay close beyond the box: the secondary's refinement ends on the primary.
+    {"SecondaryOnThePrimary", shallowCrossing, kStandardGrid, TWOSTAR_FIX_FOUND, TWOSTAR_FIX_SAME_AS_PRIMARY},
+};
+// clang-format on
+
+class FixEdges : public ::testing::TestWithParam<FixEdge> {};
+
+TEST_P(FixEdges, YieldTheDocumentedStatuses) {
+    const FixEdge &edge = GetParam();
+    const Scenario s = edge.scenario();
+    const Measurement m = measurementOf(s);
+    FixReport report;
+    TwoStar_FIX(&m, &edge.grid, &report);
+    const char *broken = fixReportViolation(report);
+    EXPECT_EQ(broken, nullptr) << broken;
+    EXPECT_EQ(report.primary.status, edge.primary);
+    EXPECT_EQ(report.secondary.status, edge.secondary);
+    if (edge.primary == TWOSTAR_FIX_FOUND) {
+        // Every crossing of these lies at the emitter or the reference site.
+        const GeoPoint &at = s.dtoTarget == s.dtoRef ? s.refSite : s.emitter;
+        EXPECT_NEAR(report.primary.point.lon, at.lon, 1e-9);
+        EXPECT_NEAR(report.primary.point.lat, at.lat, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FixEdges, ::testing::ValuesIn(kFixEdges),
+                         [](const ::testing::TestParamInfo<FixEdge> &info) { return info.param.name; });
 
 // The out-pointers: the empty result goes through whichever is non-null.
 TEST(BadOutPointers, TheEmptyResultGoesThroughTheOthers) {

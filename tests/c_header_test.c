@@ -25,6 +25,8 @@ int main(void) {
     failures += sizeof(FixResult) != 6 * sizeof(double);
     failures += offsetof(FixResult, secondary) != 3 * sizeof(double);
     failures += offsetof(LineRow, lonB) != 2 * sizeof(double);
+    failures += sizeof(CountedRow) != 4 * sizeof(double);
+    failures += offsetof(CountedRow, crossings) != 3 * sizeof(double);
 
     TwoStar_SCX(&sat, &sat, &site, &site, &site, &inverted, 0, 0, &rows, &count);
     failures += count != 0 || rows != NULL;
@@ -33,6 +35,29 @@ int main(void) {
     TwoStar_PCX(&sat, &sat, &site, &site, &site, &inverted, 0, 0, 1, 1, 1, 1, &rows, &count);
     failures += count != 0 || rows != NULL;
     freeBuff(rows);
+
+    {
+        /* The counted lines: a reference site on a node at -1 with equal measurements puts
+           a zero of both residuals there, a crossing the plain lines' -1 would hide. */
+        const SatState sat1 = {41523603.5, 7321731.6, 0, 0.4, -0.9, 2.6};
+        const SatState sat2 = {41135551.7, 9128434.6, 0, -0.7, 0.6, -1.8};
+        const GeoPoint station1 = {8.6, 50.1, 120}, station2 = {9.1, 49.7, 250};
+        const GeoPoint onNode = {-1, 45, 0};
+        const SearchArea row = {45, 45, -1, 1};
+        const CountedRow *counted;
+        TwoStar_SCXN(&sat1, &sat2, &station1, &station2, &onNode, &row, 1e-3, 1e-3, &rows, &count);
+        counted = (const CountedRow *)rows;
+        failures += count != 1 || counted[0].lonA != -1 || counted[0].crossings != 1 || counted[0].lonB == counted[0].lonB;
+        freeBuff(rows);
+        TwoStar_PCXN(&sat1, &sat2, &station1, &station2, &onNode, &row, 5, 5, 14e9, 11e9, 14e9, 11e9, &rows, &count);
+        counted = (const CountedRow *)rows;
+        failures += count < 1 || counted[0].lonA != -1;
+        freeBuff(rows);
+        TwoStar_SCX(&sat1, &sat2, &station1, &station2, &onNode, &row, 1e-3, 1e-3, &rows, &count);
+        failures += count != 0 || rows != NULL;
+        TwoStar_PCXN(&sat, &sat, &site, &site, &site, &inverted, 0, 0, 1, 1, 1, 1, &rows, &count);
+        failures += count != 0 || rows != NULL;
+    }
 
     TwoStar_DTFO_DW(NULL, &sat, &site, &site, &site, NULL, 0, 0, 0, 0, 1, 1, 1, 1, &fix);
     failures += !noSolution(&fix.primary) || !noSolution(&fix.secondary);
@@ -65,6 +90,7 @@ int main(void) {
         TwoStar_FIXS(&m, &settings, &report);
         failures += report.primary.status != TWOSTAR_FIX_INVALID_INPUT;
         failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_FIX, report.primary.status), "invalidInput") != 0;
+        failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_FIX, TWOSTAR_FIX_SAME_AS_PRIMARY), "sameAsPrimary") != 0;
     }
     {
         /* A measurement never filled in: both satellites at the Earth's centre. */

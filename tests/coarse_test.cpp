@@ -9,10 +9,10 @@
 namespace twostar {
 namespace {
 
-constexpr double kNone = -1;
+constexpr double kNone = kNoCrossing;
 
 struct Rows {
-    std::vector<LineRow> rows;
+    std::vector<TracedRow> rows;
     RowSpan span() const { return {rows.data(), static_cast<int>(rows.size())}; }
 };
 
@@ -44,6 +44,8 @@ TEST(CoarseIntersect, NearestPairWithEarlierCandidatesWinningTies) {
         {"beyond lonMax", {{{10, 150.25, kNone}}}, {{{10, 150.5, kNone}, {11, 149, kNone}}},
          {0.25, 150.25, 10}},
         {"all pairs beyond the start distance", {{{0, 0, kNone}}}, {{{0, 2500, kNone}}}, {2000, 0, 0}},
+        // Crossings at -1, the line exports' mark of an empty slot, count like any.
+        {"crossings at -1", {{{0, -1, kNone}}}, {{{0, -1.25, -1}}}, {0, -1, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

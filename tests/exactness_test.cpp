@@ -2,6 +2,8 @@
 // bit, on seeded random scenarios and areas.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -29,34 +31,83 @@ std::string describe(const Scenario &s, const SearchArea &a) {
     return text;
 }
 
-// Empty string when equal, else the first difference.
-std::string difference(const std::vector<LineRow> &expected, const Line &actual) {
-    if (static_cast<int>(expected.size()) != actual.count)
-        return "row count " + std::to_string(actual.count) + " instead of " + std::to_string(expected.size());
-    if (expected.empty() != (actual.rows == nullptr)) return "null array mismatch";
-    for (int i = 0; i < actual.count; ++i) {
-        const LineRow &e = expected[i], &a = actual[i];
-        if (!sameBits(e, a)) {
-            char text[200];
-            std::snprintf(text, sizeof text, "row %d: (%.17g %.17g %.17g) instead of (%.17g %.17g %.17g)", i, a.lat,
-                          a.lonA, a.lonB, e.lat, e.lonA, e.lonB);
-            return text;
-        }
+// A row's fields, with the count where the row carries one.
+std::vector<double> fieldsOf(const LineRow &r) { return {r.lat, r.lonA, r.lonB}; }
+std::vector<double> fieldsOf(const CountedRow &r) { return {r.lat, r.lonA, r.lonB, r.crossings}; }
+std::vector<double> fieldsOf(const TracedRow &r) {
+    return {r.lat, r.lonA, r.lonB, static_cast<double>(r.crossings())};
+}
+
+std::string text(const std::vector<double> &fields) {
+    std::string t = "(";
+    for (double f : fields) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%s%.17g", t.size() > 1 ? " " : "", f);
+        t += value;
+    }
+    return t + ")";
+}
+
+// Empty string when equal bit for bit, else the first difference.
+template <class Expected, class Actual>
+std::string difference(const std::vector<Expected> &expected, const Actual &actual) {
+    const auto size = static_cast<std::size_t>(std::distance(std::begin(actual), std::end(actual)));
+    if (expected.size() != size) return "row count " + std::to_string(size) + " instead of " + std::to_string(expected.size());
+    auto row = std::begin(actual);
+    for (std::size_t i = 0; i < size; ++i, ++row) {
+        const std::vector<double> e = fieldsOf(expected[i]), a = fieldsOf(*row);
+        for (std::size_t f = 0; f < e.size(); ++f)
+            if (!sameBits(e[f], a[f])) {
+                char where[128];
+                std::snprintf(where, sizeof where, "row %zu field %zu: %.17g instead of %.17g", i, f, a[f], e[f]);
+                return where + (": " + text(a) + " instead of " + text(e));
+            }
     }
     return "";
 }
 
+template <class Row>
+std::string difference(const std::vector<Row> &expected, const RowArray<Row> &actual) {
+    if (expected.empty() != (actual.rows == nullptr)) return "null array mismatch";
+    return difference(expected, std::vector<Row>(actual.begin(), actual.end()));
+}
+
+// What an export gives for the literal rows: those rows where the area lies on the Earth, else none.
+template <class Row>
+std::vector<Row> exported(const SearchArea &area, std::vector<Row> rows) {
+    if (!onTheEarth(area)) rows.clear();
+    return rows;
+}
+
+// The sweep on any area, and all four line exports, against the literal rows.
 void expectSameLines(const Scenario &s, const SearchArea &area) {
-    const std::vector<LineRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
-                                                         area, s.dtoTarget, s.dtoRef);
-    const std::vector<LineRow> fdoa =
+    const std::vector<CountedRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
+                                                            area, s.dtoTarget, s.dtoRef);
+    const std::vector<CountedRow> fdoa =
         literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef,
                            s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef);
-    Line fastTdoa, fastFdoa;
-    traceTdoa(s, area, fastTdoa);
-    traceFdoa(s, area, fastFdoa);
-    EXPECT_EQ(difference(tdoa, fastTdoa), "") << "time-difference line, " << describe(s, area);
-    EXPECT_EQ(difference(fdoa, fastFdoa), "") << "frequency-difference line, " << describe(s, area);
+    const Residuals rho = residualsOf(s);
+    EXPECT_EQ(difference(tdoa, traceLine(area, rho.tdoa)), "") << "time-difference sweep, " << describe(s, area);
+    EXPECT_EQ(difference(fdoa, traceLine(area, rho.fdoa)), "") << "frequency-difference sweep, " << describe(s, area);
+    const Lines lines(s, area);
+    EXPECT_EQ(difference(exported(area, literal::marked(tdoa)), lines.tdoa), "") << "TwoStar_SCX, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, literal::marked(fdoa)), lines.fdoa), "") << "TwoStar_PCX, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, tdoa), lines.countedTdoa), "") << "TwoStar_SCXN, " << describe(s, area);
+    EXPECT_EQ(difference(exported(area, fdoa), lines.countedFdoa), "") << "TwoStar_PCXN, " << describe(s, area);
+}
+
+// Both lines on grids of the given step, the sweep against the literal one.
+void expectSameLinesWithStep(const Scenario &s, const SearchArea &area, double step) {
+    const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
+    const std::vector<CountedRow> tdoa =
+        literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget, s.dtoRef,
+                           literal::CellEnds::evaluated, step);
+    const std::vector<CountedRow> fdoa = literal::traceFdoa(
+        s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+        s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
+    const Residuals rho = residualsOf(s);
+    EXPECT_EQ(difference(tdoa, traceLine(area, step, rho.tdoa)), "") << "time-difference line, " << where;
+    EXPECT_EQ(difference(fdoa, traceLine(area, step, rho.fdoa)), "") << "frequency-difference line, " << where;
 }
 
 void expectSameFix(const Scenario &s) {
@@ -145,8 +196,8 @@ TEST(Exactness, CarriedReferenceResidualsGiveTheSameRows) {
                                       s.dfoRef, s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, ends);
         };
         for (const auto &trace : {std::function(tdoa), std::function(fdoa)}) {
-            const std::vector<LineRow> evaluated = trace(literal::CellEnds::evaluated);
-            const std::vector<LineRow> carried = trace(literal::CellEnds::carried);
+            const std::vector<CountedRow> evaluated = trace(literal::CellEnds::evaluated);
+            const std::vector<CountedRow> carried = trace(literal::CellEnds::carried);
             ASSERT_EQ(evaluated.size(), carried.size()) << describe(s, area);
             for (std::size_t r = 0; r < evaluated.size(); ++r)
                 ASSERT_TRUE(sameBits(evaluated[r], carried[r])) << "row " << r << ", " << describe(s, area);
@@ -177,19 +228,7 @@ TEST(Exactness, LinesOnRandomGrids) {
         const double latMin = s.emitter.lat - random.uniform(0, height);
         const double lonMin = s.emitter.lon - random.uniform(0, width) + (random.chance(0.3) ? 360 : 0);
         const SearchArea area = {latMin, latMin + height, lonMin, lonMin + width};
-        const std::string where = "step " + std::to_string(step) + ", " + describe(s, area);
-        const std::vector<LineRow> tdoa =
-            literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dtoTarget, s.dtoRef,
-                               literal::CellEnds::evaluated, step);
-        const std::vector<LineRow> fdoa = literal::traceFdoa(
-            s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
-            s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
-        const Residuals rho = residualsOf(s);
-        const auto same = [](const std::vector<LineRow> &fast, const std::vector<LineRow> &literal) {
-            return sameRows(literal, fast.data(), static_cast<int>(fast.size()));
-        };
-        EXPECT_TRUE(same(traceLine(area, step, rho.tdoa), tdoa)) << where;
-        EXPECT_TRUE(same(traceLine(area, step, rho.fdoa), fdoa)) << where;
+        expectSameLinesWithStep(s, area, step);
         if (HasFailure()) return;
     }
 }
@@ -219,11 +258,11 @@ TEST(Exactness, RowsTangentToALine) {
     for (int i = 0; i < 40 && grazing < 30; ++i) {
         const Scenario s = random.next();
         const SearchArea coarse = {-60, 60, 0, 150};
-        const std::vector<LineRow> rows = literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
+        const std::vector<CountedRow> rows = literal::traceFdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite,
                                                              coarse, s.dfoTarget, s.dfoRef, s.fUpTarget,
                                                              s.fDownTarget, s.fUpRef, s.fDownRef);
         for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
-            const bool turns = (rows[r].lonB != -1) != (rows[r + 1].lonB != -1);
+            const bool turns = rows[r].crossings != rows[r + 1].crossings;
             if (!turns) continue;
             const double lonMin = std::min(rows[r].lonA, rows[r + 1].lonA) - 2;
             for (double f = 0.05; f < 1; f += 0.3)
@@ -313,21 +352,6 @@ TEST(Exactness, FuzzerFinds) {
     }
 }
 
-// Both lines on grids of the given step, the fast sweep against the literal one.
-void expectSameLinesWithStep(const Scenario &s, const SearchArea &area, double step) {
-    const std::vector<LineRow> tdoa = literal::traceTdoa(s.sat1, s.sat2, s.station1, s.station2, s.refSite, area,
-                                                         s.dtoTarget, s.dtoRef, literal::CellEnds::evaluated, step);
-    const std::vector<LineRow> fdoa = literal::traceFdoa(
-        s.sat1, s.sat2, s.station1, s.station2, s.refSite, area, s.dfoTarget, s.dfoRef, s.fUpTarget,
-        s.fDownTarget, s.fUpRef, s.fDownRef, literal::CellEnds::evaluated, step);
-    const Residuals rho = residualsOf(s);
-    const std::vector<LineRow> fastTdoa = traceLine(area, step, rho.tdoa), fastFdoa = traceLine(area, step, rho.fdoa);
-    EXPECT_TRUE(sameRows(tdoa, fastTdoa.data(), static_cast<int>(fastTdoa.size())))
-        << "time-difference line, step " << step << ", " << describe(s, area);
-    EXPECT_TRUE(sameRows(fdoa, fastFdoa.data(), static_cast<int>(fastFdoa.size())))
-        << "frequency-difference line, step " << step << ", " << describe(s, area);
-}
-
 // 2026-12-24: accumulated longitudes lie up to half a unit in their last
 // place farther apart than the step, which the skip bound's allowance for
 // the node spacing missed for steps below 1e-5 degrees near longitude 180:
@@ -388,14 +412,23 @@ TEST(Exactness, FirstCrossingJumpsWest) {
                                       s.dtoRef);
         };
         double west = INFINITY;
-        for (const LineRow &row : literalRows(around)) west = std::min(west, row.lonA);
+        for (const CountedRow &row : literalRows(around)) west = std::min(west, row.lonA);
         const SearchArea cut = {around.latMin, around.latMax, (west + top.lon) / 2, around.lonMax};
-        const std::vector<LineRow> rows = literalRows(cut);
+        const std::vector<CountedRow> rows = literalRows(cut);
         int jumps = 0;
         for (std::size_t r = 1; r < rows.size(); ++r) jumps += rows[r].lonA < rows[r - 1].lonA - 0.2;  // two cells
         EXPECT_GT(jumps, 0) << "offset " << offset;
         expectSameLines(s, cut);
     }
+}
+
+// Sweeps and row scans whose step stops moving them end as the plain ones do;
+// the exports refuse these areas, which lie off the Earth.
+TEST(Exactness, StalledSweepsAndScansEndAsThePlainOnes) {
+    const double stall = std::ldexp(1.0, 52);  // from here on adding 0.1 or 0.3 changes nothing
+    const SearchArea areas[] = {
+        {1e300, DBL_MAX, 0, 150}, {44, 46, 1e300, DBL_MAX}, {stall - 1, 2 * stall, 0, 10}, {44, 46, stall - 1, 2 * stall}};
+    for (const SearchArea &area : areas) expectSameLines(wideCrossing(), area);
 }
 
 // Carriers that are not finite make regions of NaN and of infinite residuals.
@@ -416,13 +449,14 @@ TEST(Exactness, NonFiniteRegions) {
 TEST(Exactness, NearestPairSearchesOnRandomRows) {
     std::mt19937_64 random(11);
     const auto rows = [&](int count, double latStep) {
-        std::vector<LineRow> line;
+        std::vector<TracedRow> line;
         double lat = std::uniform_int_distribution<int>(-20, 0)(random) * 0.25;
         for (int i = 0; i < count; ++i) {
             lat += latStep * std::uniform_int_distribution<int>(1, 3)(random);
             const double lonA = std::uniform_int_distribution<int>(0, 40)(random) * 0.25;
             const bool second = std::uniform_int_distribution<int>(0, 2)(random) == 0;
-            line.push_back({lat, lonA, second ? lonA + std::uniform_int_distribution<int>(1, 12)(random) * 0.25 : -1});
+            line.push_back(
+                {lat, lonA, second ? lonA + std::uniform_int_distribution<int>(1, 12)(random) * 0.25 : kNoCrossing});
         }
         return line;
     };
@@ -430,14 +464,21 @@ TEST(Exactness, NearestPairSearchesOnRandomRows) {
         return sameBits(a.distance, b.distance) && sameBits(a.lon, b.lon) && sameBits(a.lat, b.lat);
     };
     for (int i = 0; i < 400; ++i) {
-        const std::vector<LineRow> t = rows(std::uniform_int_distribution<int>(1, 60)(random), 0.25);
-        const std::vector<LineRow> f = rows(std::uniform_int_distribution<int>(1, 20)(random), 0.75);
+        const std::vector<TracedRow> t = rows(std::uniform_int_distribution<int>(1, 60)(random), 0.25);
+        const std::vector<TracedRow> f = rows(std::uniform_int_distribution<int>(1, 20)(random), 0.75);
         const RowSpan tSpan = {t.data(), static_cast<int>(t.size())}, fSpan = {f.data(), static_cast<int>(f.size())};
+        // The literal searches read the rows as the exports give them; no crossing here lies at -1.
+        const auto asExported = [](const std::vector<TracedRow> &line) {
+            std::vector<LineRow> exported;
+            for (const TracedRow &row : line) exported.push_back(exportedRow(row));
+            return exported;
+        };
         const Nearest coarse = coarseIntersect(tSpan, fSpan);
-        ASSERT_TRUE(same(coarse, literal::coarseIntersect(t, f))) << "case " << i;
+        ASSERT_TRUE(same(coarse, literal::coarseIntersect(asExported(t), asExported(f)))) << "case " << i;
         const ExclusionBox box = {coarse.lon + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25,
                                   coarse.lat + std::uniform_int_distribution<int>(-4, 4)(random) * 0.25};
-        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box), literal::secondaryIntersect(t, f, box.lon0, box.lat0)))
+        ASSERT_TRUE(same(secondaryIntersect(tSpan, fSpan, box),
+                         literal::secondaryIntersect(asExported(t), asExported(f), box.lon0, box.lat0)))
             << "case " << i;
     }
 }

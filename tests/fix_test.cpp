@@ -9,6 +9,7 @@
 #include "fix/coarse.h"
 #include "fix/refine.h"
 #include "support/same_bits.h"
+#include "lines/lines.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 #include "twostar.h"
@@ -18,6 +19,7 @@ namespace {
 
 using testing::equatorialSetup;
 using testing::Line;
+using testing::geostationary;
 using testing::makeScenario;
 using testing::residualsOf;
 using testing::sameBits;
@@ -50,15 +52,16 @@ testing::Setup withNorthSouthSpeeds(double vz1, double vz2) {
     return u;
 }
 
-// Both lines as the fix traces them.
+// Both lines as TwoStar_DTFO_DW traces and reads them.
 struct Lines {
-    Line tdoa, fdoa;
-    explicit Lines(const Scenario &s) {
-        traceTdoa(s, kFixArea, tdoa);
-        traceFdoa(s, kFixArea, fdoa);
+    std::vector<TracedRow> tdoa, fdoa;
+    explicit Lines(const Scenario &s) : tdoa(traceLine(kFixArea, residualsOf(s).tdoa)),
+                                        fdoa(traceLine(kFixArea, residualsOf(s).fdoa)) {
+        readAsExported(tdoa);
+        readAsExported(fdoa);
     }
-    RowSpan tdoaRows() const { return {tdoa.begin(), tdoa.count}; }
-    RowSpan fdoaRows() const { return {fdoa.begin(), fdoa.count}; }
+    RowSpan tdoaRows() const { return {tdoa.data(), static_cast<int>(tdoa.size())}; }
+    RowSpan fdoaRows() const { return {fdoa.data(), static_cast<int>(fdoa.size())}; }
 };
 
 TEST(Fix, WideCrossingGivesTheEmitterAndNoSecondary) {
@@ -84,15 +87,16 @@ TEST(Fix, EquatorialGeometryGivesTheMirrorPointAsTheOtherSolution) {
     // The primary is the crossing whose nearest pair of line points is closer;
     // on equal distances the earlier rows, the southern ones, win.
     const Lines lines(s);
-    const auto southernRows = [](const Line &line) {
+    const auto southernRows = [](const std::vector<TracedRow> &line) {
         int n = 0;
-        while (n < line.count && line[n].lat < 0) ++n;
+        while (n < static_cast<int>(line.size()) && line[n].lat < 0) ++n;
         return n;
     };
     const int tSouth = southernRows(lines.tdoa), fSouth = southernRows(lines.fdoa);
-    const Nearest south = coarseIntersect({lines.tdoa.begin(), tSouth}, {lines.fdoa.begin(), fSouth});
-    const Nearest north = coarseIntersect({lines.tdoa.begin() + tSouth, lines.tdoa.count - tSouth},
-                                          {lines.fdoa.begin() + fSouth, lines.fdoa.count - fSouth});
+    const int tCount = static_cast<int>(lines.tdoa.size()), fCount = static_cast<int>(lines.fdoa.size());
+    const Nearest south = coarseIntersect({lines.tdoa.data(), tSouth}, {lines.fdoa.data(), fSouth});
+    const Nearest north = coarseIntersect({lines.tdoa.data() + tSouth, tCount - tSouth},
+                                          {lines.fdoa.data() + fSouth, fCount - fSouth});
     const bool northFirst = north.distance < south.distance;
     expectAt(r.primary, northFirst ? s.emitter : mirror, 1e-11);
     expectAt(r.secondary, northFirst ? mirror : s.emitter, 1e-11);

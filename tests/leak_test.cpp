@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "lines/lines.h"
 #include "support/contract.h"
 #include "support/standard_scenarios.h"
 
@@ -235,7 +236,9 @@ Traced traced(const LineCase &c) {
 // row of the sweep has its crossings, whatever its latitude.
 const SearchArea kOneRow = {20, 20, 20, 20.2};
 // 66667 rows at 0.3 degrees, more than the sweep reserves ahead, so that the
-// collection grows while the sweep runs.
+// collection grows while the sweep runs. Only the internal sweep traces
+// latitudes beyond the poles: an export's rows on the Earth, 1801 at most,
+// all fit in what the sweep reserves.
 const SearchArea kGrowingRows = {-10000, 10000, 20, 20.2};
 
 TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
@@ -243,7 +246,8 @@ TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
     const LineCase cases[] = {
         {"time-difference line", base, {44, 46, 18, 24}, false},
         {"frequency-difference line", base, {44, 46, 18, 24}, true},
-        {"a line that outgrows the reserved rows", satellitesAtRest(), kGrowingRows, true},
+        // Every node is on the line: a row at each of the 601 latitudes from pole to pole.
+        {"a line from pole to pole", satellitesAtRest(), {-90, 90, 20, 21}, true},
     };
     for (const LineCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,14 +255,28 @@ TEST(Leaks, AFailedAllocationGivesTheEmptyLine) {
     }
 }
 
-// The growing line makes more allocations than the same line of one row: the
-// growth's own, whose failure the test above covers.
+// The sweep's rows of a line, or nothing when an allocation failed: the
+// exports and the fix catch that failure and give the empty line.
+struct Swept {
+    bool failed;
+    std::size_t count;
+};
+
+Swept swept(const SearchArea &area) {
+    try {
+        return {false, traceLine(area, residualsOf(satellitesAtRest()).fdoa).size()};
+    } catch (const std::bad_alloc &) {
+        return {true, 0};
+    }
+}
+
+// The growing line makes more allocations than the same line of one row, the
+// growth's own among them; each failing gives every block back.
 TEST(Leaks, TheGrowingLineAllocatesToGrow) {
-    const LineCase one = {"one row", satellitesAtRest(), kOneRow, true};
-    const LineCase growing = {"growing", satellitesAtRest(), kGrowingRows, true};
-    ASSERT_EQ(traced(one).count, 1);
-    ASSERT_EQ(traced(growing).count, 66667);
-    EXPECT_GT(allocationsOf([&] { traced(growing); }), allocationsOf([&] { traced(one); }));
+    ASSERT_EQ(swept(kOneRow).count, 1);
+    ASSERT_EQ(swept(kGrowingRows).count, 66667);
+    EXPECT_GT(allocationsOf([] { swept(kGrowingRows); }), allocationsOf([] { swept(kOneRow); }));
+    failEachAllocation([] { return swept(kGrowingRows); }, [](const Swept &r) { return r.failed; });
 }
 
 // An allocation that fails inside a fix empties a line, and an empty line

@@ -2,6 +2,11 @@
 // models generated, and at the C boundary's edges.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 #include "twostar.h"
@@ -10,6 +15,7 @@ namespace twostar {
 namespace {
 
 using testing::geostationary;
+using testing::CountedLine;
 using testing::Line;
 using testing::makeScenario;
 using testing::residualsOf;
@@ -128,6 +134,42 @@ TEST(LineExports, CrossingBeyondLonMaxInTheLastCellIsReported) {
     ASSERT_EQ(fdoa.count, 1);
     EXPECT_NEAR(tdoa[0].lonA, u.emitter.lon, kTdoaStep / 64);
     EXPECT_NEAR(fdoa[0].lonA, u.emitter.lon, kFdoaStep / 64);
+}
+
+TEST(LineExports, TheWholeEarthIsTracedFromPoleToPole) {
+    // Satellites drifting east and west: both lines run from pole to pole.
+    testing::Setup u;
+    u.sat1 = geostationary(10.0, {0, 1, 0});
+    u.sat2 = geostationary(12.5, {0, -1, 0});
+    const Scenario s = makeScenario(u);
+    for (const SearchArea &area : {SearchArea{-90, 90, -180, 180}, SearchArea{-90, 90, 200, 560}}) {
+        const testing::Lines lines(s, area);
+        ASSERT_GT(lines.tdoa.count, 1500) << area.lonMin;
+        ASSERT_GT(lines.fdoa.count, 500) << area.lonMin;
+        EXPECT_EQ(lines.countedTdoa.count, lines.tdoa.count);
+        EXPECT_EQ(lines.countedFdoa.count, lines.fdoa.count);
+        EXPECT_LE(lines.tdoa[lines.tdoa.count - 1].lat, 90);
+        EXPECT_LE(lines.fdoa[lines.fdoa.count - 1].lat, 90);
+    }
+}
+
+TEST(LineExports, CountedLinesKeepACrossingAtMinusOne) {
+    // Both residuals are exactly 0 at the node (-1, 45), the first of the area.
+    const Scenario s = testing::onTheReferenceSite({-1, 45, 0});
+    const testing::Lines lines(s, {45, 45.5, -1, 1});
+    for (const CountedLine *line : {&lines.countedTdoa, &lines.countedFdoa}) {
+        ASSERT_GT(line->count, 0);
+        const CountedRow &first = (*line)[0];
+        EXPECT_EQ(first.lat, 45);
+        EXPECT_EQ(first.lonA, -1);
+        EXPECT_EQ(first.crossings, 1);
+        EXPECT_TRUE(std::isnan(first.lonB));
+    }
+    // The plain lines, where -1 marks an empty slot, have no row there.
+    for (const Line *line : {&lines.tdoa, &lines.fdoa}) {
+        EXPECT_TRUE(line->count == 0 || (*line)[0].lat > 45);
+    }
+    EXPECT_EQ(lines.fdoa.count, lines.countedFdoa.count - 1);
 }
 
 }  // namespace

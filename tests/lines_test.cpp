@@ -17,7 +17,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr SearchArea kFixArea = {-60, 60, 0, 150};
-constexpr double kEmpty = -1;  // an absent crossing
 // Six halvings leave a bracket of a 64th of the cell around the crossing.
 constexpr double kBisectionWidth = 1.0 / 64;
 
@@ -43,7 +42,7 @@ TEST(TraceLine, SweepAdvancesByRepeatedAddition) {
     };
     const Case cases[] = {{kTdoaStep, 1200, 59.900000000001164}, {kFdoaStep, 401, 59.999999999999574}};
     for (const Case &c : cases) {
-        const std::vector<LineRow> rows = traceLine(kFixArea, c.step, meridianAt(75.033));
+        const std::vector<CountedRow> rows = traceLine(kFixArea, c.step, meridianAt(75.033));
         ASSERT_EQ(rows.size(), c.rows) << c.step;
         EXPECT_EQ(rows.front().lat, -60);
         EXPECT_EQ(rows.back().lat, c.lastLat) << c.step;
@@ -52,7 +51,7 @@ TEST(TraceLine, SweepAdvancesByRepeatedAddition) {
                 EXPECT_GT(rows[i].lat, rows[i - 1].lat);
             }
             EXPECT_NEAR(rows[i].lonA, 75.033, c.step * kBisectionWidth);
-            EXPECT_EQ(rows[i].lonB, kEmpty);
+            EXPECT_EQ(rows[i].crossings, 1);
         }
     }
 }
@@ -67,8 +66,7 @@ TEST(ScanRow, LastCellEndsPastLonMax) {
     for (const Case &c : cases) {
         std::set<double> nodes;
         const RowCrossings found = scanRow(0, 150, c.step, recording(nodes, [](double) { return 1.0; }));
-        EXPECT_EQ(found.lonA, kEmpty);
-        EXPECT_EQ(found.lonB, kEmpty);
+        EXPECT_EQ(found.count, 0);
         ASSERT_EQ(nodes.size(), c.cells + 1) << c.step;
         EXPECT_EQ(*nodes.begin(), 0);
         EXPECT_EQ(*nodes.rbegin(), c.lastEnd) << c.step;
@@ -86,7 +84,7 @@ TEST(ScanRow, CrossingInsideTheLastCellIsReported) {
         const RowCrossings found = scanRow(0, 150, step, [&](double lon) { return lon - beyond; });
         EXPECT_GT(found.lonA, 150);
         EXPECT_NEAR(found.lonA, beyond, step * kBisectionWidth);
-        EXPECT_EQ(found.lonB, kEmpty);
+        EXPECT_EQ(found.count, 1);
     }
 }
 
@@ -94,6 +92,7 @@ TEST(ScanRow, ReportsTheTwoLowestOfThreeCrossingsAndStops) {
     std::set<double> evaluated;
     const auto cubic = [](double lon) { return (lon - 10.033) * (lon - 20.033) * (lon - 30.033); };
     const RowCrossings found = scanRow(0, 150, kTdoaStep, recording(evaluated, cubic));
+    EXPECT_EQ(found.count, 2);
     EXPECT_NEAR(found.lonA, 10.033, kTdoaStep * kBisectionWidth);
     EXPECT_NEAR(found.lonB, 20.033, kTdoaStep * kBisectionWidth);
     // Nothing beyond the cell of the second crossing is evaluated.
@@ -107,14 +106,18 @@ TEST(ScanRow, ZeroAtANode) {
         RowCrossings expected;
     };
     const Case cases[] = {
-        {0.5, {0.5, 0.5}},  // ends one cell and starts the next: stored twice
-        {0.0, {0.0, kEmpty}},  // the first node starts a cell only
-        {2.0, {2.0, kEmpty}},  // the last node ends a cell only
+        {0.5, {0.5, 0.5, 2}},          // ends one cell and starts the next: stored twice
+        {0.0, {0.0, kNoCrossing, 1}},  // the first node starts a cell only
+        {2.0, {2.0, kNoCrossing, 1}},  // the last node ends a cell only
+        {-1.0, {-1.0, -1.0, 2}},       // -1, the exports' mark of an empty slot, is a crossing like any
     };
     for (const Case &c : cases) {
-        const RowCrossings found = scanRow(0, 2, 0.25, [&](double lon) { return lon - c.zeroAt; });
+        const RowCrossings found = scanRow(c.zeroAt < 0 ? -2 : 0, 2, 0.25, [&](double lon) { return lon - c.zeroAt; });
+        EXPECT_EQ(found.count, c.expected.count) << c.zeroAt;
         EXPECT_EQ(found.lonA, c.expected.lonA) << c.zeroAt;
-        EXPECT_EQ(found.lonB, c.expected.lonB) << c.zeroAt;
+        if (c.expected.count == 2) {
+            EXPECT_EQ(found.lonB, c.expected.lonB) << c.zeroAt;
+        }
     }
 }
 
@@ -131,11 +134,18 @@ TEST(ScanRow, ExactZeroAtAMidpointEndsTheBisection) {
     EXPECT_EQ(scanRow(0, 1, 1, [](double lon) { return lon - 0.25; }).lonA, 0.25);
 }
 
-TEST(TraceLine, CrossingAtMinusOneLooksLikeAnEmptyRow) {
+TEST(TraceLine, CrossingAtMinusOneIsCountedButMarkedAsNone) {
     // The midpoint of the cell [-1.5, -0.5] is exactly -1.
     const SearchArea area = {0, 1, -1.5, 1};
-    EXPECT_TRUE(traceLine(area, 1, meridianAt(-1)).empty());
-    EXPECT_EQ(traceLine(area, 1, meridianAt(0.25)).size(), 2u);
+    const std::vector<CountedRow> rows = traceLine(area, 1, meridianAt(-1));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const CountedRow &row : rows) {
+        EXPECT_EQ(row.lonA, -1);
+        EXPECT_EQ(row.crossings, 1);
+    }
+    // The line exports' -1 cannot tell it from no crossing.
+    EXPECT_TRUE(marked(rows).empty());
+    EXPECT_EQ(marked(traceLine(area, 1, meridianAt(0.25))).size(), 2u);
 }
 
 TEST(TraceLine, AreasWithoutRowsGiveNone) {
@@ -158,11 +168,11 @@ TEST(TraceLine, StalledSweepEndsAndKeepsItsRows) {
     // Below 2^50 adding 0.1 rounds up to the next multiple of 0.125; from 2^50
     // on it changes nothing, so the sweep visits 2^50 - 1 + k/8 for k = 0..8.
     const double stall = std::ldexp(1.0, 50);
-    const std::vector<LineRow> rows = traceLine({stall - 1, 2 * stall, 0, 10}, kTdoaStep, meridianAt(5.033));
+    const std::vector<CountedRow> rows = traceLine({stall - 1, 2 * stall, 0, 10}, kTdoaStep, meridianAt(5.033));
     ASSERT_EQ(rows.size(), 9u);
     for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].lat, stall - 1 + 0.125 * k);
 
-    const std::vector<LineRow> huge = traceLine({1e300, DBL_MAX, 0, 10}, kTdoaStep, meridianAt(5.033));
+    const std::vector<CountedRow> huge = traceLine({1e300, DBL_MAX, 0, 10}, kTdoaStep, meridianAt(5.033));
     ASSERT_EQ(huge.size(), 1u);
     EXPECT_EQ(huge[0].lat, 1e300);
 }
@@ -175,11 +185,9 @@ TEST(ScanRow, StalledScanEndsAndKeepsItsCrossing) {
         scanRow(base, 2 * stall, kTdoaStep, [&](double lon) { return (lon - base) - 0.55; });
     EXPECT_GE(found.lonA, base + 0.5);
     EXPECT_LE(found.lonA, base + 0.625);
-    EXPECT_EQ(found.lonB, kEmpty);
+    EXPECT_EQ(found.count, 1);
 
-    const RowCrossings none = scanRow(1e300, DBL_MAX, kTdoaStep, [](double) { return 1.0; });
-    EXPECT_EQ(none.lonA, kEmpty);
-    EXPECT_EQ(none.lonB, kEmpty);
+    EXPECT_EQ(scanRow(1e300, DBL_MAX, kTdoaStep, [](double) { return 1.0; }).count, 0);
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ class FixStatus(_Named):
     NOT_CONVERGED = 4       # the point is given, but its final residuals exceed the tolerance
     INVALID_INPUT = 5       # the grid refused: a step not positive, an area out of range, too fine to trace
     NOT_VISIBLE = 6         # the point is given, but a satellite is below the horizon there
+    SAME_AS_PRIMARY = 7     # secondary only: its refinement ended on the primary; no second solution
 
 
 class FixSolution(NamedTuple):
@@ -212,6 +213,7 @@ class MultiStatus(_Named):
     NO_CANDIDATE = 2    # no single-measurement fix gave a starting point
     SINGULAR = 3        # the measurements do not determine a position
     NOT_CONVERGED = 4   # the solve did not settle; the last position and its ellipse are given
+    AMBIGUOUS = 5       # a second position fits about as well: the position given may be the wrong crossing
 
 
 class MeasurementFit(NamedTuple):

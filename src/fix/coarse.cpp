@@ -40,10 +40,10 @@ bool mayReach(double lonT, double latT, double lonF, double latF, double limit) 
 // Calls visit(lonT, latT, lonF, latF) for the candidates of one pair of rows
 // in their fixed order; outside(lon, lat) tells whether a point may take part.
 template <class Outside, class Visit>
-bool visitPair(const LineRow &t, const LineRow &f, const Outside &outside, const Visit &visit) {
-    const bool fB = f.lonB != kAbsent && outside(f.lonB, f.lat);
+bool visitPair(const TracedRow &t, const TracedRow &f, const Outside &outside, const Visit &visit) {
+    const bool fB = f.hasSecond() && outside(f.lonB, f.lat);
     if (outside(t.lonA, t.lat) && outside(f.lonA, f.lat) && visit(t.lonA, t.lat, f.lonA, f.lat)) return true;
-    if (t.lonB != kAbsent && outside(t.lonB, t.lat)) {
+    if (t.hasSecond() && outside(t.lonB, t.lat)) {
         if (visit(t.lonB, t.lat, f.lonA, f.lat)) return true;
         if (fB && visit(t.lonB, t.lat, f.lonB, f.lat)) return true;
     }
@@ -55,8 +55,8 @@ struct LonSpan {
     double west, east;
 };
 
-LonSpan lonSpan(const LineRow &row) {
-    if (row.lonB == kAbsent) return {row.lonA, row.lonA};
+LonSpan lonSpan(const TracedRow &row) {
+    if (!row.hasSecond()) return {row.lonA, row.lonA};
     return {std::min(row.lonA, row.lonB), std::max(row.lonA, row.lonB)};
 }
 
@@ -72,8 +72,8 @@ bool apart(const LonSpan &a, const LonSpan &b, double width) {
 template <class Width, class Outside, class Visit>
 void visitWindows(RowSpan tdoa, RowSpan fdoa, const Width &width, const Outside &outside, const Visit &visit) {
     int first = 0;  // no row before it is within the window of this or any later row
-    const LineRow *const tEnd = tdoa.rows + tdoa.count;
-    for (const LineRow *t = tdoa.rows; t < tEnd; ++t) {
+    const TracedRow *const tEnd = tdoa.rows + tdoa.count;
+    for (const TracedRow *t = tdoa.rows; t < tEnd; ++t) {
         const double reach = width() * kSlack;
         while (first < fdoa.count && fdoa.rows[first].lat < t->lat - reach) ++first;
         if (first == fdoa.count) return;  // and so is every later window
@@ -99,10 +99,10 @@ double guessDistance(RowSpan tdoa, RowSpan fdoa, const Outside &outside) {
         if (mayReach(lonT, latT, lonF, latF, guess)) guess = std::min(guess, distance(lonT, latT, lonF, latF));
         return false;
     };
-    const LineRow *const tEnd = tdoa.rows + tdoa.count;
-    const LineRow *above = tdoa.rows;  // the first row not below f, for rising f
+    const TracedRow *const tEnd = tdoa.rows + tdoa.count;
+    const TracedRow *above = tdoa.rows;  // the first row not below f, for rising f
     for (int j = 0; j < fdoa.count; ++j) {
-        const LineRow &f = fdoa.rows[j];
+        const TracedRow &f = fdoa.rows[j];
         while (above != tEnd && above->lat < f.lat) ++above;
         if (above != tEnd) visitPair(*above, f, outside, shorter);
         if (above != tdoa.rows) visitPair(*(above - 1), f, outside, shorter);

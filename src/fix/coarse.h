@@ -1,6 +1,7 @@
 // The nearest pair of points of the two traced lines, in plane degrees.
 #pragma once
 
+#include "lines/lines.h"
 #include "twostar.h"
 
 namespace twostar {
@@ -11,7 +12,7 @@ inline constexpr double kExclusionHalfWidth = 1.5;  // degrees, box around the c
 inline constexpr double kSecondaryAcceptance = 1.2; // degrees
 
 struct RowSpan {
-    const LineRow *rows;
+    const TracedRow *rows;
     int count;
 };
 

@@ -19,7 +19,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(
     const Measurement measurement = {*sat1,     *sat2,     *station1, *station2,   *refSite,
                                      dtoTarget, dfoTarget, dtoRef,    dfoRef,      fUpTarget,
                                      fDownTarget, fUpRef,  fDownRef,  {0, 0, 0, 0}};
-    const FixReport report = locate(measurement, kStandardSettings);
+    const FixReport report = locate(measurement, kStandardSettings, LineReading::asExported);
     *fix = {report.primary.point, report.secondary.point};
 }
 
@@ -31,7 +31,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measure
         *report = withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
         return;
     }
-    *report = visibleFirst(locate(*measurement, settings ? *settings : kStandardSettings));
+    *report = visibleFirst(distinctSecondary(locate(*measurement, settings ? *settings : kStandardSettings)));
 }
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,

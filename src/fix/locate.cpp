@@ -12,6 +12,7 @@
 #include "lines/lines.h"
 #include "models/models.h"
 #include "models/sigmas.h"
+#include "models/vector3.h"
 #include "models/visibility.h"
 #include "numerics/numerics.h"
 
@@ -45,15 +46,18 @@ bool finitePoint(const GeoPoint &p) {
 
 // A line that cannot be allocated is empty, as the line exports hand it out.
 template <class Residual>
-std::vector<LineRow> traceOrEmpty(const SearchArea &area, double step, const Residual &residual) {
+std::vector<TracedRow> traceOrEmpty(const SearchArea &area, double step, const Residual &residual,
+                                    LineReading reading) {
     try {
-        return traceLine(area, step, residual);
+        std::vector<TracedRow> rows = traceLine(area, step, residual);
+        if (reading == LineReading::asExported) readAsExported(rows);
+        return rows;
     } catch (...) {
         return {};
     }
 }
 
-RowSpan spanOf(const std::vector<LineRow> &rows) { return {rows.data(), static_cast<int>(rows.size())}; }
+RowSpan spanOf(const std::vector<TracedRow> &rows) { return {rows.data(), static_cast<int>(rows.size())}; }
 
 // A residual that is not a number is reported as infinitely large.
 double infiniteIfNotANumber(double residual) { return std::isnan(residual) ? kInfinity : residual; }
@@ -98,8 +102,7 @@ FixReport withoutSolutions(int status) {
 bool tracableGrid(const FixGrid &grid) {
     const SearchArea &a = grid.area;
     // Written so that a bound that is not a number fails.
-    const bool inRange = -90 <= a.latMin && a.latMin <= a.latMax && a.latMax <= 90 && a.lonMin < a.lonMax &&
-                         a.lonMax - a.lonMin <= 360;
+    const bool inRange = onTheEarth(a) && a.latMin <= a.latMax && a.lonMin < a.lonMax;
     return inRange && tracableStep(a, grid.tdoaStep) && tracableStep(a, grid.fdoaStep);
 }
 
@@ -113,15 +116,22 @@ bool usableSettings(const FixSettings &settings) {
     return tracableGrid(settings.grid) && -90 <= settings.elevationMask && settings.elevationMask <= 90;
 }
 
-FixReport locate(const Measurement &m, const FixSettings &settings) {
+FixReport distinctSecondary(const FixReport &r) {
+    if (!hasPoint(r.primary) || !hasPoint(r.secondary) ||
+        !(lengthForward(minus(geoToEcef(r.secondary.point), geoToEcef(r.primary.point))) <= kSamePoint))
+        return r;
+    return {r.primary, {kNoPoint, kInfinity, kInfinity, r.secondary.passes, TWOSTAR_FIX_SAME_AS_PRIMARY}};
+}
+
+FixReport locate(const Measurement &m, const FixSettings &settings, LineReading reading) {
     if (!usableSettings(settings) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
     const FixGrid &grid = settings.grid;
     const double mask = settings.elevationMask;
     const auto [tdoa, fdoa] = residualsOf(m);
-    const std::vector<LineRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa);
-    const std::vector<LineRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa);
+    const std::vector<TracedRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa, reading);
+    const std::vector<TracedRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa, reading);
     if (tdoaRows.empty() || fdoaRows.empty()) return withoutSolutions(TWOSTAR_FIX_NO_LINE);
 
     const Nearest coarse = coarseIntersect(spanOf(tdoaRows), spanOf(fdoaRows));

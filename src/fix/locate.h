@@ -18,12 +18,29 @@ bool tracableGrid(const FixGrid &grid);
 // Whether settings can be used: a tracable grid and a mask within -90..90.
 bool usableSettings(const FixSettings &settings);
 
+// How a fix reads its lines: with every crossing counted, or as a caller of
+// the line exports reads their rows, where -1 marks an empty slot and a
+// crossing at exactly -1 is lost. TwoStar_DTFO_DW reads them so, as it always has.
+enum class LineReading { counted, asExported };
+
 // Both solutions of one measurement over usable settings, in the order the
 // nearest pairs of line points give them; a solution with a point from which
 // a satellite is below the mask is NOT_VISIBLE. Unusable settings or a
 // standard deviation of a measured difference that is negative or not finite
 // give INVALID_INPUT. Throws nothing: a line that cannot be allocated is empty.
-FixReport locate(const Measurement &measurement, const FixSettings &settings);
+FixReport locate(const Measurement &measurement, const FixSettings &settings,
+                 LineReading reading = LineReading::counted);
+
+// Two refinements that end closer than this are of one crossing. Those of one
+// crossing from two starts end within micrometres: a pass moving a point by
+// less than kSettledMove leaves it but for rounding. Two distinct crossings
+// this close would need lines meeting at some 1e-10 rad (a millimetre over
+// radii of curvature of thousands of kilometres), where no fix is determined.
+inline constexpr double kSamePoint = 1e-3;  // metres
+
+// The report with a secondary whose point lies within kSamePoint of the
+// primary's SAME_AS_PRIMARY, without a point and with the passes it made.
+FixReport distinctSecondary(const FixReport &report);
 
 // The report with a solution that cannot be seen never the primary while the
 // other can: the two exchanged where the primary is NOT_VISIBLE.

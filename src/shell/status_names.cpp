@@ -11,11 +11,11 @@ namespace {
 // Indexed by the status value: each family numbers its statuses from 0 on.
 constexpr const char *kQualityNames[] = {"ok", "invalidInput", "notFinite", "flatResidual", "parallelLines"};
 constexpr const char *kFixNames[] = {"found",        "noLine",       "noSecondCrossing", "singular",
-                                     "notConverged", "invalidInput", "notVisible"};
+                                     "notConverged", "invalidInput", "notVisible",       "sameAsPrimary"};
 constexpr const char *kMultiNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged", "ambiguous"};
 
 static_assert(TWOSTAR_QUALITY_PARALLEL_LINES + 1 == std::size(kQualityNames));
-static_assert(TWOSTAR_FIX_NOT_VISIBLE + 1 == std::size(kFixNames));
+static_assert(TWOSTAR_FIX_SAME_AS_PRIMARY + 1 == std::size(kFixNames));
 static_assert(TWOSTAR_MULTI_AMBIGUOUS + 1 == std::size(kMultiNames));
 
 struct Family {

@@ -23,7 +23,7 @@ auto onTheSurface(const Residual &residual) {
 
 }  // namespace
 
-std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+std::vector<CountedRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dtoTarget, double dtoRef, CellEnds ends,
                                double step) {
@@ -31,7 +31,7 @@ std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const
     return traceLine(area, step, onTheSurface(residual), ends);
 }
 
-std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+std::vector<CountedRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dfoTarget, double dfoRef,
                                double fUpTarget, double fDownTarget, double fUpRef, double fDownRef,
@@ -83,9 +83,9 @@ FixResult fix(const SatState &sat1, const SatState &sat2, const GeoPoint &statio
     const GeoPoint none = {kNoSolution, kNoSolution, kNoSolution};
     const SearchArea area = {-60, 60, 0, 150};
     const std::vector<LineRow> t =
-        traceTdoa(sat1, sat2, station1, station2, refSite, area, dtoTarget, dtoRef, ends);
-    const std::vector<LineRow> f = traceFdoa(sat1, sat2, station1, station2, refSite, area, dfoTarget,
-                                             dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef, ends);
+        marked(traceTdoa(sat1, sat2, station1, station2, refSite, area, dtoTarget, dtoRef, ends));
+    const std::vector<LineRow> f = marked(traceFdoa(sat1, sat2, station1, station2, refSite, area, dfoTarget,
+                                                    dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef, ends));
     if (t.empty() || f.empty()) return {none, none};
 
     const Nearest coarse = coarseIntersect(t, f);

@@ -1,7 +1,10 @@
 // The reference path: the lines and the fix computed literally, every grid
 // point through the full geodetic conversion and the nearest-pair searches
 // over all pairs, with the reference's own geodesy, models and refinement
-// (literal_models.h). The library's fast path must give exactly these bits.
+// (literal_models.h). The library's fast path must give exactly these bits:
+// the counted rows those of TwoStar_SCXN and TwoStar_PCXN, marked
+// (literal_scan.h) those of TwoStar_SCX and TwoStar_PCX, and the fix, which
+// reads the lines as marked, that of TwoStar_DTFO_DW.
 #pragma once
 
 #include <vector>
@@ -12,12 +15,12 @@
 namespace twostar::literal {
 
 // Where the step is not given, each line's own.
-std::vector<LineRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+std::vector<CountedRow> traceTdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dtoTarget, double dtoRef,
                                CellEnds ends = CellEnds::evaluated, double step = kTdoaStep);
 
-std::vector<LineRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
+std::vector<CountedRow> traceFdoa(const SatState &sat1, const SatState &sat2, const GeoPoint &station1,
                                const GeoPoint &station2, const GeoPoint &refSite,
                                const SearchArea &area, double dfoTarget, double dfoRef,
                                double fUpTarget, double fDownTarget, double fUpRef, double fDownRef,

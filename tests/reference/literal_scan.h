@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "twostar.h"
@@ -13,12 +14,16 @@ namespace twostar::literal {
 
 inline constexpr double kTdoaStep = 0.1;  // degrees, rows and cells of the time-difference line
 inline constexpr double kFdoaStep = 0.3;  // degrees, of the frequency-difference line
-inline constexpr double kAbsent = -1;     // an empty crossing slot
+inline constexpr double kAbsent = -1;     // an empty crossing slot of TwoStar_SCX and TwoStar_PCX
+// An empty slot of the counted rows of TwoStar_SCXN and TwoStar_PCXN: no
+// crossing is ever NaN.
+inline constexpr double kNoCrossing = std::numeric_limits<double>::quiet_NaN();
 inline constexpr int kBisections = 6;
 inline constexpr int kReservedRows = 1000;
 
 struct RowCrossings {
-    double lonA = kAbsent, lonB = kAbsent;
+    double lonA = kNoCrossing, lonB = kNoCrossing;
+    int count = 0;
 };
 
 // How the cells' end residuals are had: both evaluated for every cell, or
@@ -29,7 +34,7 @@ enum class CellEnds { evaluated, carried };
 template <class Residual>
 RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &residual,
                      CellEnds ends = CellEnds::evaluated) {
-    double slots[2] = {kAbsent, kAbsent};
+    double slots[2] = {kNoCrossing, kNoCrossing};
     int k = 0;
     if (!(lonMin < lonMax)) return {};
     double cellStart = lonMin;
@@ -64,13 +69,14 @@ RowCrossings scanRow(double lonMin, double lonMax, double step, const Residual &
         cellStart = next;
         if (!(lonMax > cellStart)) break;
     }
-    return {slots[0], slots[1]};
+    return {slots[0], slots[1], k};
 }
 
+// Every row with a crossing, each counted.
 template <class Residual>
-std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residual &residual,
-                               CellEnds ends = CellEnds::evaluated) {
-    std::vector<LineRow> rows;
+std::vector<CountedRow> traceLine(const SearchArea &area, double step, const Residual &residual,
+                                  CellEnds ends = CellEnds::evaluated) {
+    std::vector<CountedRow> rows;
     if (!std::isfinite(area.latMin) || !std::isfinite(area.latMax) || !std::isfinite(area.lonMin) ||
         !std::isfinite(area.lonMax))
         return rows;
@@ -81,7 +87,7 @@ std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residu
     for (;;) {
         const RowCrossings found =
             scanRow(lonMin, lonMax, step, [&](double lon) { return residual(lon, lat); }, ends);
-        if (found.lonA != kAbsent || found.lonB != kAbsent) rows.push_back({lat, found.lonA, found.lonB});
+        if (found.count > 0) rows.push_back({lat, found.lonA, found.lonB, static_cast<double>(found.count)});
         const double next = lat + step;
         // A latitude so large that the step no longer moves it would sweep for ever.
         if (next == lat) break;
@@ -89,6 +95,17 @@ std::vector<LineRow> traceLine(const SearchArea &area, double step, const Residu
         if (!(lat <= area.latMax)) break;
     }
     return rows;
+}
+
+// The rows as TwoStar_SCX and TwoStar_PCX give them: -1 in an empty slot,
+// and no row whose slots then both hold -1.
+inline std::vector<LineRow> marked(const std::vector<CountedRow> &rows) {
+    std::vector<LineRow> plain;
+    for (const CountedRow &row : rows) {
+        const double lonB = row.crossings == 2 ? row.lonB : kAbsent;
+        if (row.lonA != kAbsent || lonB != kAbsent) plain.push_back({row.lat, row.lonA, lonB});
+    }
+    return plain;
 }
 
 }  // namespace twostar::literal

@@ -19,19 +19,19 @@ inline constexpr double kOutlierLimit = 3;   // normalised residual beyond which
 inline constexpr int kMultiIterations = 50;  // iterations of the combined solve at most
 inline constexpr double kTdoaStep = 0.1;     // degrees, rows and cells of TwoStar_SCX
 inline constexpr double kFdoaStep = 0.3;     // degrees, of TwoStar_PCX
-// Documented numbers, written here and not taken from the library.
 inline constexpr double kSmallestDeviation = 1e-50;  // of a positive standard deviation
 inline constexpr double kLargestDeviation = 1e50;
 inline constexpr int kMultiStarts = 8;  // starting points a combined fix solves from, at most
 
-// True when the line exports sweep the area at all.
+// True when the line exports sweep the area at all: finite bounds, in order,
+// within the poles and at most a turn wide.
 inline bool sweepable(const SearchArea &a) {
     return std::isfinite(a.latMin) && std::isfinite(a.latMax) && std::isfinite(a.lonMin) &&
-           std::isfinite(a.lonMax) && a.latMin <= a.latMax && a.lonMin < a.lonMax;
+           std::isfinite(a.lonMax) && a.latMin <= a.latMax && a.lonMin < a.lonMax && -90 <= a.latMin &&
+           a.latMax <= 90 && a.lonMax - a.lonMin <= 360;
 }
 
 inline const char *crossingViolation(const SearchArea &area, double step, double lon) {
-    if (lon == kAbsent) return nullptr;
     if (!std::isfinite(lon)) return "a crossing that is not finite";
     // A crossing in the last cell may lie past lonMax; a step that rounds up at
     // large longitudes stays below two steps.
@@ -39,22 +39,47 @@ inline const char *crossingViolation(const SearchArea &area, double step, double
     return nullptr;
 }
 
-// A row array and count as handed out for area with the given step.
-inline const char *lineViolation(const SearchArea &area, double step, const double *array, int count) {
+// A row of TwoStar_SCX or TwoStar_PCX: -1 in an empty slot.
+inline const char *rowViolation(const SearchArea &area, double step, const LineRow &row) {
+    if (row.lonA == kAbsent && row.lonB == kAbsent) return "a row without a crossing";
+    for (double lon : {row.lonA, row.lonB})
+        if (lon != kAbsent)
+            if (const char *v = crossingViolation(area, step, lon)) return v;
+    if (row.lonB != kAbsent && !(row.lonA <= row.lonB)) return "crossings of a row out of order";
+    return nullptr;
+}
+
+// A row of TwoStar_SCXN or TwoStar_PCXN: counted crossings, NaN in an empty slot.
+inline const char *rowViolation(const SearchArea &area, double step, const CountedRow &row) {
+    if (row.crossings != 1 && row.crossings != 2) return "a crossing count other than 1 or 2";
+    if (const char *v = crossingViolation(area, step, row.lonA)) return v;
+    if (row.crossings == 1) return std::isnan(row.lonB) ? nullptr : "a second crossing in a row of one";
+    if (const char *v = crossingViolation(area, step, row.lonB)) return v;
+    return row.lonA <= row.lonB ? nullptr : "crossings of a row out of order";
+}
+
+// A row array of Row records and its count as handed out for area with the given step.
+template <class Row>
+const char *rowsViolation(const SearchArea &area, double step, const double *array, int count) {
     if (count < 0) return "a negative row count";
     if ((array == nullptr) != (count == 0)) return "the row array and the row count disagree";
     if (count > 0 && !sweepable(area)) return "rows from an area that is not swept";
-    const LineRow *rows = reinterpret_cast<const LineRow *>(array);
+    const Row *rows = reinterpret_cast<const Row *>(array);
     for (int i = 0; i < count; ++i) {
-        const LineRow &row = rows[i];
+        const Row &row = rows[i];
         if (!(area.latMin <= row.lat && row.lat <= area.latMax)) return "a row outside the latitude bounds";
         if (i > 0 && !(rows[i - 1].lat < row.lat)) return "rows not in rising latitude";
-        if (row.lonA == kAbsent && row.lonB == kAbsent) return "a row without a crossing";
-        if (const char *v = crossingViolation(area, step, row.lonA)) return v;
-        if (const char *v = crossingViolation(area, step, row.lonB)) return v;
-        if (row.lonB != kAbsent && !(row.lonA <= row.lonB)) return "crossings of a row out of order";
+        if (const char *v = rowViolation(area, step, row)) return v;
     }
     return nullptr;
+}
+
+inline const char *lineViolation(const SearchArea &area, double step, const double *array, int count) {
+    return rowsViolation<LineRow>(area, step, array, count);
+}
+
+inline const char *countedLineViolation(const SearchArea &area, double step, const double *array, int count) {
+    return rowsViolation<CountedRow>(area, step, array, count);
 }
 
 inline bool isNoSolution(const GeoPoint &p) {
@@ -87,11 +112,14 @@ inline const char *fixSolutionViolation(const FixSolution &s) {
         case TWOSTAR_FIX_NO_SECOND_CROSSING:
         case TWOSTAR_FIX_SINGULAR:
         case TWOSTAR_FIX_INVALID_INPUT:
+        case TWOSTAR_FIX_SAME_AS_PRIMARY:
             if (!isNoSolution(s.point)) return "no point, yet not 999";
             if (s.tdoaResidual != std::numeric_limits<double>::infinity() ||
                 s.fdoaResidual != std::numeric_limits<double>::infinity())
                 return "no point, yet finite residuals";
-            if (s.status != TWOSTAR_FIX_SINGULAR && s.passes != 0) return "passes without a refinement";
+            // A singular refinement and one that ended on the primary made their passes.
+            if (s.status != TWOSTAR_FIX_SINGULAR && s.status != TWOSTAR_FIX_SAME_AS_PRIMARY && s.passes != 0)
+                return "passes without a refinement";
             return nullptr;
         default:
             return "an unknown fix status";
@@ -102,7 +130,10 @@ inline const char *fixSolutionViolation(const FixSolution &s) {
 inline const char *fixReportViolation(const FixReport &r) {
     if (const char *v = fixSolutionViolation(r.primary)) return v;
     if (const char *v = fixSolutionViolation(r.secondary)) return v;
-    if (r.primary.status == TWOSTAR_FIX_NO_SECOND_CROSSING) return "a primary with no second crossing";
+    for (int secondaryOnly : {TWOSTAR_FIX_NO_SECOND_CROSSING, TWOSTAR_FIX_SAME_AS_PRIMARY})
+        if (r.primary.status == secondaryOnly) return "a primary with a status of the secondary's";
+    if (r.secondary.status == TWOSTAR_FIX_SAME_AS_PRIMARY && isNoSolution(r.primary.point))
+        return "a secondary on a primary that has no point";
     if (r.primary.status == TWOSTAR_FIX_NOT_VISIBLE &&
         (r.secondary.status == TWOSTAR_FIX_FOUND || r.secondary.status == TWOSTAR_FIX_NOT_CONVERGED))
         return "a primary that cannot be seen before a secondary that can";

@@ -54,6 +54,17 @@ Setup equatorialSetup() {
     return u;
 }
 
+Scenario onTheReferenceSite(const GeoPoint &site) {
+    Setup u;
+    u.refSite = site;
+    u.fUpTarget = u.fUpRef;
+    u.fDownTarget = u.fDownRef;
+    Scenario s = makeScenario(u);
+    s.dtoTarget = s.dtoRef;
+    s.dfoTarget = s.dfoRef;
+    return s;
+}
+
 Scenario withFrequencyUnit(Scenario s, double scale) {
     for (double *f : {&s.dfoTarget, &s.dfoRef, &s.fUpTarget, &s.fDownTarget, &s.fUpRef, &s.fDownRef})
         *f /= scale;
@@ -68,6 +79,23 @@ void traceTdoa(const Scenario &s, const SearchArea &area, Line &line) {
 void traceFdoa(const Scenario &s, const SearchArea &area, Line &line) {
     TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
                 s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
+}
+
+void traceTdoa(const Scenario &s, const SearchArea &area, CountedLine &line) {
+    TwoStar_SCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dtoTarget, s.dtoRef,
+                 &line.rows, &line.count);
+}
+
+void traceFdoa(const Scenario &s, const SearchArea &area, CountedLine &line) {
+    TwoStar_PCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area, s.dfoTarget, s.dfoRef,
+                 s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, &line.rows, &line.count);
+}
+
+Lines::Lines(const Scenario &s, const SearchArea &area) {
+    traceTdoa(s, area, tdoa);
+    traceFdoa(s, area, fdoa);
+    traceTdoa(s, area, countedTdoa);
+    traceFdoa(s, area, countedFdoa);
 }
 
 FixResult fix(const Scenario &s) {

@@ -46,23 +46,42 @@ Measurement measurementOf(const Scenario &s, const ErrorSigmas &sigmas = {0, 0, 
 // its mirror point (21, -30), at about 30 degrees.
 Setup equatorialSetup();
 
+// The default setup with the reference at site, on the surface, and the
+// target measured and carried as the reference: both residuals are exactly 0
+// at the grid node on site.
+Scenario onTheReferenceSite(const GeoPoint &site);
+
 // The same scenario with all frequencies and frequency differences divided by scale.
 Scenario withFrequencyUnit(Scenario scenario, double scale);
 
-struct Line {
+// A row array of a line export, released with it.
+template <class Row>
+struct RowArray {
     double *rows = nullptr;
     int count = 0;
-    Line() = default;
-    Line(const Line &) = delete;
-    Line &operator=(const Line &) = delete;
-    ~Line() { freeBuff(rows); }
-    const LineRow *begin() const { return reinterpret_cast<const LineRow *>(rows); }
-    const LineRow *end() const { return begin() + count; }
-    const LineRow &operator[](int i) const { return begin()[i]; }
+    RowArray() = default;
+    RowArray(const RowArray &) = delete;
+    RowArray &operator=(const RowArray &) = delete;
+    ~RowArray() { freeBuff(rows); }
+    const Row *begin() const { return reinterpret_cast<const Row *>(rows); }
+    const Row *end() const { return begin() + count; }
+    const Row &operator[](int i) const { return begin()[i]; }
 };
+
+using Line = RowArray<LineRow>;           // of TwoStar_SCX and TwoStar_PCX
+using CountedLine = RowArray<CountedRow>;  // of TwoStar_SCXN and TwoStar_PCXN
 
 void traceTdoa(const Scenario &s, const SearchArea &area, Line &line);
 void traceFdoa(const Scenario &s, const SearchArea &area, Line &line);
+void traceTdoa(const Scenario &s, const SearchArea &area, CountedLine &line);
+void traceFdoa(const Scenario &s, const SearchArea &area, CountedLine &line);
+// The four line exports of a scenario over one area.
+struct Lines {
+    Line tdoa, fdoa;
+    CountedLine countedTdoa, countedFdoa;
+    Lines(const Scenario &s, const SearchArea &area);
+};
+
 FixResult fix(const Scenario &s);
 // As fix, with the caller's area record, which the fix overwrites.
 FixResult fix(const Scenario &s, SearchArea &area);

@@ -65,7 +65,7 @@ const char *sourceName(GridSource source) {
 }
 
 // A solution that the searched grid could have held: not the primary again.
-bool missingFromGrid(const FixSolution &s) { return !hasPoint(s) && s.status != kFixSameAsPrimary; }
+bool missingFromGrid(const FixSolution &s) { return !hasPoint(s) && s.status != TWOSTAR_FIX_SAME_AS_PRIMARY; }
 
 // "semi-axes ..., major axis ...; CEP50 ...; lines cross at 41.2°", or why there is no ellipse.
 std::string ellipseText(const FixQuality &q, double scale) {
@@ -144,7 +144,7 @@ StatusName fixStatusName(int status) {
         case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
         case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
         case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
-        case kFixSameAsPrimary: return {"sameAsPrimary", "the same point as the primary"};
+        case TWOSTAR_FIX_SAME_AS_PRIMARY: return {"sameAsPrimary", "the same point as the primary"};
     }
     return {"unknown", "unknown"};
 }

@@ -65,7 +65,7 @@ struct StatusName {
     const char *json, *text;
 };
 
-// Of TwoStar_FIX's statuses and kFixSameAsPrimary.
+// Of TwoStar_FIX's statuses.
 StatusName fixStatusName(int status);
 
 }  // namespace twostar::cli

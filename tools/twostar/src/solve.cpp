@@ -31,21 +31,6 @@ ErrorSigmas errorSigmasOf(const StandardDeviations &d) {
             d.satVelocityMetersPerSecond};
 }
 
-bool samePoint(const GeoPoint &a, const GeoPoint &b) {
-    const double lonApart = std::remainder(a.lon - b.lon, 360.0);
-    return std::fabs(a.lat - b.lat) <= kSamePointDegrees && std::fabs(lonApart) <= kSamePointDegrees;
-}
-
-// Both refinements can settle on one crossing: then there is no second
-// solution. This goes once the library reports it itself.
-void reportSameAsPrimary(FixReport &report) {
-    if (!hasPoint(report.primary) || !hasPoint(report.secondary) ||
-        !samePoint(report.primary.point, report.secondary.point))
-        return;
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    report.secondary = {{kNoSolution, kNoSolution, kNoSolution}, inf, inf, 0, kFixSameAsPrimary};
-}
-
 }  // namespace
 
 Measurement measurementOf(const Scenario &s) {
@@ -62,7 +47,6 @@ Fix computeFix(const Scenario &s) {
     Fix fix;
     fix.searched = fixGridOf(s);
     TwoStar_FIX(&measurement, &fix.searched.grid, &fix.report);
-    reportSameAsPrimary(fix.report);
     fix.primary = solutionOrNone(fix.report.primary.point);
     fix.secondary = solutionOrNone(fix.report.secondary.point);
     if (s.standardDeviations) {

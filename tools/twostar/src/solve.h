@@ -13,12 +13,6 @@ namespace twostar::cli {
 inline constexpr double kTdoaRowStepDegrees = 0.1;
 inline constexpr double kFdoaRowStepDegrees = 0.3;
 
-// The status of a secondary solution that is the primary again (within
-// kSamePointDegrees): no second solution. The library's statuses are
-// TWOSTAR_FIX_*; this one is the tool's until the library reports it.
-inline constexpr int kFixSameAsPrimary = 100;
-inline constexpr double kSamePointDegrees = 1e-11;
-
 // Whether a solution's status comes with a point.
 inline bool hasPoint(const FixSolution &solution) {
     return solution.status == TWOSTAR_FIX_FOUND || solution.status == TWOSTAR_FIX_NOT_CONVERGED ||

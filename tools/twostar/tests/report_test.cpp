@@ -58,9 +58,7 @@ TEST(Report, SecondaryAtThePrimaryIsNoSecondSolution) {
     writeFile(scratch / "geometry.json", geometry.dump());
     ASSERT_EQ(runTool(scratch.path(), {"simulate", "geometry.json", "-o", "same.json"}).exitCode, 0);
     const FixReport library = libraryReport(fromFile(scratch / "same.json"));
-    ASSERT_EQ(library.secondary.status, TWOSTAR_FIX_FOUND) << "the library gives the point twice";
-    ASSERT_NEAR(library.secondary.point.lat, library.primary.point.lat, 1e-11);
-    ASSERT_NEAR(library.secondary.point.lon, library.primary.point.lon, 1e-11);
+    ASSERT_EQ(library.secondary.status, TWOSTAR_FIX_SAME_AS_PRIMARY) << "the scenario no longer refines twice onto one point";
 
     const ToolRun run = runTool(scratch.path(), {"fix", "same.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -70,7 +68,7 @@ TEST(Report, SecondaryAtThePrimaryIsNoSecondSolution) {
     EXPECT_TRUE(result.at("quality").at("secondary").is_null());
     EXPECT_EQ(result.at("solutions").at("secondary"),
               (json{{"status", "sameAsPrimary"}, {"tdoaResidualMeters", nullptr}, {"fdoaResidualHertz", nullptr},
-                    {"passes", 0}}));
+                    {"passes", library.secondary.passes}}));
     const ToolRun text = runTool(scratch.path(), {"fix", "same.json", "--format", "text"});
     EXPECT_EQ(countOf(text.out, "\nsecondary fix  none\n  status       the same point as the primary\n"), 1) << text.out;
     EXPECT_EQ(countOf(text.out, "searched"), 0) << "the grid held the secondary: it is the primary\n" << text.out;
