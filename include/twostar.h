@@ -11,6 +11,23 @@
  *
  * Threads: the library keeps no state between calls; calls that do not share
  * out-parameters may run concurrently.
+ *
+ * Accuracy and reproducibility: every result is computed in IEEE double
+ * precision in one fixed order of operations, without fused multiply-adds,
+ * so the same inputs give the same bits on every run, thread and machine with
+ * an IEEE double and a correctly rounding square root (the trigonometric
+ * functions are the C library's). The ellipsoid is the library's own: a =
+ * 6378137.4 m, e = 0.081819191330505, and pi = 3.1415926535898 wherever
+ * degrees become radians; conversions agree with GeographicLib's on that
+ * ellipsoid within 1e-7 m near the surface and 1e-11 degrees up to 89.9
+ * degrees of latitude, the difference being that pi (tests/data/). A fix from exact
+ * measurements lands within about 1e-11 degrees of the emitter where its
+ * lines cross at 20 degrees or more; its error from measurement noise is
+ * what TwoStar_ERR gives. The lines' rows and crossings are exactly those
+ * of a scan of every cell, which tests/reference/ writes out plainly.
+ *
+ * Statuses: each family of statuses (quality, fix, combined fix, check
+ * codes) numbers its own values; TwoStar_NAME names any of them.
  */
 #ifndef TWOSTAR_H
 #define TWOSTAR_H
@@ -130,6 +147,17 @@ typedef struct FixResult {
  * 6,991,482 evaluations. Cells that cannot hold a crossing are stepped over,
  * so a line typically costs a few evaluations a row, and every cell only
  * where the geometry defeats the bound that proves them empty.
+ *
+ * Example:
+ *   double *rows = NULL;
+ *   int count = 0;
+ *   const SearchArea area = {30, 60, -10, 40};
+ *   TwoStar_SCX(&sat1, &sat2, &station1, &station2, &refSite, &area, dtoTarget, dtoRef, &rows, &count);
+ *   for (int i = 0; i < count; ++i) {
+ *       const LineRow *row = (const LineRow *)rows + i;
+ *       printf("%.1f %.5f %.5f\n", row->lat, row->lonA, row->lonB);
+ *   }
+ *   freeBuff(rows);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -157,6 +185,10 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_SCX(const SatState *sat1, const SatState *
  * -60..60 is 59.999999999999574, and the work at most rows * (cells + 42)
  * evaluations: 601 rows, 1200 or 1201 cells a turn (up to 1440 beyond
  * 1e12), at most 601 * 1482 = 890,682.
+ *
+ * Example (frequencies in hertz, or any one unit for all six):
+ *   TwoStar_PCX(&sat1, &sat2, &station1, &station2, &refSite, &area, dfoTarget, dfoRef,
+ *               14.25e9, 11.45e9, 14.20e9, 11.40e9, &rows, &count);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -176,6 +208,14 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_PCX(const SatState *sat1, const SatState *
  * every row that TwoStar_SCX or TwoStar_PCX gives, and also the rows whose
  * only crossings lie at -1. Released with freeBuff; an empty line where
  * TwoStar_SCX and TwoStar_PCX give one.
+ *
+ * Example:
+ *   TwoStar_SCXN(&sat1, &sat2, &station1, &station2, &refSite, &area, dtoTarget, dtoRef, &rows, &count);
+ *   for (int i = 0; i < count; ++i) {
+ *       const CountedRow *row = (const CountedRow *)rows + i;
+ *       if (row->crossings == 2) printf("%.1f: %.5f and %.5f\n", row->lat, row->lonA, row->lonB);
+ *   }
+ *   freeBuff(rows);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_SCXN(const SatState *sat1, const SatState *sat2,
                                            const GeoPoint *station1, const GeoPoint *station2,
@@ -194,7 +234,10 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_PCXN(const SatState *sat1, const SatState 
 /*
  * freeBuff: release a row array received through the rows parameter of
  * TwoStar_SCX, TwoStar_PCX, TwoStar_SCXN or TwoStar_PCXN. NULL is accepted
- * and does nothing.
+ * and does nothing. An array is released once, and by this function only:
+ * the library's allocator is not necessarily the host's.
+ *
+ * Example: freeBuff(rows); rows = NULL;
  */
 TWOSTAR_API void TWOSTAR_CALL freeBuff(double *p);
 
@@ -226,6 +269,13 @@ TWOSTAR_API void TWOSTAR_CALL freeBuff(double *p);
  * solution whose refinement broke down (singular geometry, a non-finite
  * result) is 999 too. A null pointer is not dereferenced; the fix is then
  * 999 where fix is writable.
+ *
+ * Example:
+ *   SearchArea area;
+ *   FixResult fix;
+ *   TwoStar_DTFO_DW(&sat1, &sat2, &station1, &station2, &refSite, &area, dtoTarget, dfoTarget,
+ *                   dtoRef, dfoRef, fUpTarget, fDownTarget, fUpRef, fDownRef, &fix);
+ *   if (fix.primary.lon != 999) printf("%.6f %.6f\n", fix.primary.lon, fix.primary.lat);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(const SatState *sat1, const SatState *sat2,
                                               const GeoPoint *station1, const GeoPoint *station2,
@@ -314,6 +364,13 @@ typedef struct FixQuality {
  * crossingAngle and orientation 0; the residuals and height are +infinity
  * where they cannot be evaluated (invalid input, a point that is not finite).
  * No field is ever NaN. A null quality is skipped.
+ *
+ * Example (100 ns and 10 mHz on each measured difference):
+ *   const ErrorSigmas sigmas = {100e-9, 0.01, 0, 0};
+ *   FixQuality q;
+ *   TwoStar_ERR(&sat1, &sat2, &station1, &station2, &refSite, dtoTarget, dfoTarget, dtoRef, dfoRef,
+ *               fUpTarget, fDownTarget, fUpRef, fDownRef, &fix.primary, &sigmas, &q);
+ *   if (q.status == TWOSTAR_QUALITY_OK) printf("%.0f x %.0f m\n", q.semiMajor, q.semiMinor);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_ERR(const SatState *sat1, const SatState *sat2,
                                           const GeoPoint *station1, const GeoPoint *station2,
@@ -465,6 +522,12 @@ typedef struct FixSettings {
  * visible point: the two then change places, so over the standard settings
  * the points are those of TwoStar_DTFO_DW, or the same two exchanged when
  * DTFO_DW's primary cannot be seen. A point exactly at the mask is visible.
+ *
+ * Example (the Americas, satellites at least 5 degrees up):
+ *   const FixSettings settings = {{{0, 70, -130, -20}, 0.1, 0.3}, 5.0};
+ *   FixReport r;
+ *   TwoStar_FIXS(&measurement, &settings, &r);
+ *   if (r.primary.status == TWOSTAR_FIX_FOUND) printf("%.6f %.6f\n", r.primary.point.lon, r.primary.point.lat);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement, const FixSettings *settings,
                                            FixReport *report);
@@ -602,6 +665,13 @@ typedef struct MultiFix {
  * north, degreesOfFreedom, pValue, outliers and iterations 0; candidates as
  * counted; every fit +infinity with outlier 0; the alternative the same
  * record. No field is ever NaN. A null fix is skipped and nothing is written.
+ *
+ * Example:
+ *   MultiFix best, other;
+ *   TwoStar_MULTIS(measurements, count, NULL, &best, &other, NULL);
+ *   if (best.status == TWOSTAR_MULTI_AMBIGUOUS)
+ *       printf("%.4f %.4f or %.4f %.4f\n", best.position.lon, best.position.lat,
+ *              other.position.lon, other.position.lat);
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTIS(const Measurement *measurements, int count,
                                              const FixSettings *settings, MultiFix *fix,
@@ -618,6 +688,7 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTIS(const Measurement *measurements, in
  *   fits          written when not NULL and count >= 1: count records, in
  *                 input order
  */
+/* Example: TwoStar_MULTI(measurements, count, NULL, &fix, fits); */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTI(const Measurement *measurements, int count,
                                             const FixGrid *grid, MultiFix *fix,
                                             MeasurementFit *fits);
@@ -769,6 +840,16 @@ typedef struct CheckFinding {
  * The measurement's ErrorSigmas all 0 (unknown) is plausible. Costs some
  * 5 300 evaluations of the models (a 5-degree grid of the whole surface, for
  * the reachable differences), a fraction of a fix.
+ *
+ * Example:
+ *   CheckFinding findings[TWOSTAR_CHECK_MAX_FINDINGS];
+ *   int count = 0;
+ *   char text[256];
+ *   TwoStar_CHECK(&measurement, NULL, findings, TWOSTAR_CHECK_MAX_FINDINGS, &count);
+ *   for (int i = 0; i < count; ++i) {
+ *       TwoStar_EXPLAIN(&findings[i], text, sizeof text);
+ *       fprintf(stderr, "%s: %s\n", findings[i].severity == TWOSTAR_SEVERITY_ERROR ? "error" : "warning", text);
+ *   }
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_CHECK(const Measurement *measurement, const GeoPoint *emitter,
                                             CheckFinding *findings, int capacity, int *count);
@@ -789,6 +870,10 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_CHECK(const Measurement *measurement, cons
  * a buffer of the returned length + 1 holds it. A null finding or one with an
  * unknown code gives a sentence that says so. Numbers carry five significant
  * digits.
+ *
+ * Example (the length first, then the sentence):
+ *   char *text = malloc(TwoStar_EXPLAIN(&finding, NULL, 0) + 1);
+ *   TwoStar_EXPLAIN(&finding, text, TwoStar_EXPLAIN(&finding, NULL, 0) + 1);
  */
 TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *text, int size);
 
@@ -806,8 +891,10 @@ TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *
 /*
  * TwoStar_NAME: the name of a status, the part of its macro after the
  * family in lower camel case ("ok", "parallelLines", "noSecondCrossing",
- * "notVisible", "sat1Radius"), as a static string the caller must not release; "unknown"
- * for a value or family not defined here.
+ * "notVisible", "sat1Radius"), as a static string the caller must not
+ * release; "unknown" for a value or family not defined here.
+ *
+ * Example: printf("%s\n", TwoStar_NAME(TWOSTAR_STATUS_FIX, report.primary.status));
  */
 TWOSTAR_API const char *TWOSTAR_CALL TwoStar_NAME(int family, int status);
 
