@@ -51,7 +51,8 @@ class ErrorSigmas(NamedTuple):
     carriers' unit; sat_position: m, of each ECEF position component of each
     satellite; sat_velocity: m/s, of each ECEF velocity component of each
     satellite. The satellites' default 0 means their states are exact. Each
-    must be finite and not negative (ValueError otherwise).
+    must be finite and not negative (ValueError otherwise), and is 0 or within
+    1e-50 .. 1e50 in its unit for the library (INVALID_INPUT otherwise).
     """
     time_difference: float
     frequency_difference: float
@@ -167,7 +168,8 @@ class FixStatus(_Named):
     NOT_CONVERGED: the point is given, but its final residuals exceed the
         tolerance.
     INVALID_INPUT: the grid or the mask refused (a step not positive, an area
-        out of range, a grid too fine to trace, a mask outside -90..90), both
+        out of range, a grid too fine to trace, a mask outside -90..90), or a
+        sigma of a measured difference out of its range (ErrorSigmas); both
         solutions.
     NOT_VISIBLE: the point is given and solves the equations as FOUND or
         NOT_CONVERGED would say, but a satellite stands below the elevation
@@ -281,9 +283,9 @@ class MultiFix(NamedTuple):
     """The combined position of fix_many.
 
     position: GeoPoint at height 0, longitude in (-180, 180], or None unless
-    status is OK, NOT_CONVERGED or AMBIGUOUS; semi_major, semi_minor (m), orientation
-    (degrees clockwise from north, 0..180) and cep50 (m): the 1-sigma error
-    ellipse as in FixQuality; covariance_east, covariance_north,
+    status is OK, NOT_CONVERGED or AMBIGUOUS; semi_major, semi_minor (m),
+    orientation (degrees clockwise from north, 0..180) and cep50 (m): the
+    1-sigma error ellipse as in FixQuality; covariance_east, covariance_north,
     covariance_east_north: m^2, the position's covariance on the local
     horizontal; cost: the sum of the squared normalised residuals;
     degrees_of_freedom: 2 * count - 2; p_value: the chance that consistent
