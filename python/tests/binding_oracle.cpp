@@ -202,7 +202,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc < 2 + kGeometryValues) {
-        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi|check NUMBERS... | version\n", argv[0]);
+        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi|check NUMBERS... | version\n",
+                     argv[0]);
         return 2;
     }
     Arguments in;

@@ -187,7 +187,8 @@ class FixOverMatchesTheCInterface(unittest.TestCase):
              (Status.INVALID_INPUT, Status.INVALID_INPUT)),
             # The satellites stand some 30 degrees above the emitter, and below the horizon of the second crossing.
             ("mask below the horizon", two_crossings, None, -90.0, (Status.FOUND, Status.FOUND)),
-            ("mask above the emitter's satellites", two_crossings, None, 35.0, (Status.NOT_VISIBLE, Status.NOT_VISIBLE)),
+            ("mask above the emitter's satellites", two_crossings, None, 35.0,
+             (Status.NOT_VISIBLE, Status.NOT_VISIBLE)),
             ("mask with a grid", measurement_of(EUROPE, MEASUREMENT_ERRORS), around_europe, 45.0,
              (Status.NOT_VISIBLE, Status.NO_SECOND_CROSSING)),
             ("mask beyond the zenith", two_crossings, None, 95.0, (Status.INVALID_INPUT, Status.INVALID_INPUT)),
