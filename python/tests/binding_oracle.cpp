@@ -4,19 +4,22 @@
 //
 //   measure GEOMETRY EMITTER(3) FUP_T FDOWN_T FUP_R FDOWN_R TIME_BIAS FREQ_BIAS
 //           -> dtoTarget dfoTarget dtoRef dfoRef
-//   scx GEOMETRY AREA(4) DTO_T DTO_R                          -> count, then one row a line
-//   pcx GEOMETRY AREA(4) DFO_T DFO_R FUP_T FDOWN_T FUP_R FDOWN_R -> count, then one row a line
+//   scx GEOMETRY AREA(4) DTO_T DTO_R                          -> count, then one counted row a line
+//   pcx GEOMETRY AREA(4) DFO_T DFO_R FUP_T FDOWN_T FUP_R FDOWN_R -> count, then one counted row a line
 //   fix GEOMETRY DTO_T DFO_T DTO_R DFO_R FUP_T FDOWN_T FUP_R FDOWN_R -> primary, then secondary
 //   quality GEOMETRY DTO_T DFO_T DTO_R DFO_R FUP_T FDOWN_T FUP_R FDOWN_R POINT(3) SIGMAS(4)
 //           -> the eight numbers of FixQuality in order, then its status
-//   fixover MEASUREMENT [GRID]       -> primary, then secondary: point(3), residuals(2), passes, status
-//   multi [GRID] MEASUREMENT...      -> the fields of MultiFix in order, then each fit's on a line
+//   fixover MEASUREMENT [SETTINGS]   -> primary, then secondary: point(3), residuals(2), passes, status
+//   multi [SETTINGS] MEASUREMENT...  -> the fields of MultiFix in order, of the fix, then of the
+//                                       alternative, then each fit's on a line
+//   check MEASUREMENT [EMITTER(3)]   -> count, then each finding: code severity value limit fitsAs
+//                                       on a line, its sentence on the next
 //   version                          -> the header's version: major, minor, patch
 //
 // GEOMETRY is sat1(6) sat2(6) station1(3) station2(3) refSite(3); MEASUREMENT
 // is GEOMETRY, the eight numbers after it in the order of TwoStar_DTFO_DW and
-// SIGMAS(4); GRID is area(4) tdoaStep fdoaStep, without it the standard grid
-// (a null grid).
+// SIGMAS(4); SETTINGS is the grid's area(4) tdoaStep fdoaStep and the
+// elevation mask, without them the standard settings (a null pointer).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +37,7 @@ using namespace twostar::testing;
 
 constexpr int kGeometryValues = 21;
 constexpr std::size_t kMeasurementValues = kGeometryValues + 8 + 4;
-constexpr std::size_t kGridValues = 6;
+constexpr std::size_t kSettingsValues = 7;
 
 struct Arguments {
     std::vector<double> values;
@@ -69,7 +72,7 @@ Measurement measurement(Arguments &in) {
     return measurementOf(s, sigmas);
 }
 
-FixGrid grid(Arguments &in) { return {in.area(), in.take(), in.take()}; }
+FixSettings settings(Arguments &in) { return {{in.area(), in.take(), in.take()}, in.take()}; }
 
 void printSolution(const FixSolution &s) {
     std::printf("%.17g %.17g %.17g %.17g %.17g %d %d\n", s.point.lon, s.point.lat, s.point.height, s.tdoaResidual,
@@ -78,36 +81,59 @@ void printSolution(const FixSolution &s) {
 
 int runFixOver(Arguments &in) {
     const Measurement m = measurement(in);
-    std::optional<FixGrid> g;
-    if (in.values.size() - in.next == kGridValues) g = grid(in);
+    std::optional<FixSettings> given;
+    if (in.values.size() - in.next == kSettingsValues) given = settings(in);
     FixReport report{};
-    TwoStar_FIX(&m, g ? &*g : nullptr, &report);
+    TwoStar_FIXS(&m, given ? &*given : nullptr, &report);
     printSolution(report.primary);
     printSolution(report.secondary);
     return 0;
 }
 
-int runMulti(Arguments &in) {
-    std::optional<FixGrid> g;
-    if (in.values.size() % kMeasurementValues == kGridValues) g = grid(in);
-    std::vector<Measurement> ms;
-    while (in.next < in.values.size()) ms.push_back(measurement(in));
-    MultiFix f{};
-    std::vector<MeasurementFit> fits(ms.size());
-    TwoStar_MULTI(ms.data(), static_cast<int>(ms.size()), g ? &*g : nullptr, &f, fits.data());
+void printMultiFix(const MultiFix &f) {
     std::printf("%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d %.17g %d %d %d %d\n",
                 f.position.lon, f.position.lat, f.position.height, f.semiMajor, f.semiMinor, f.orientation, f.cep50,
                 f.covarianceEast, f.covarianceNorth, f.covarianceEastNorth, f.cost, f.degreesOfFreedom, f.pValue,
                 f.outliers, f.candidates, f.iterations, f.status);
+}
+
+int runMulti(Arguments &in) {
+    std::optional<FixSettings> given;
+    if (in.values.size() % kMeasurementValues == kSettingsValues) given = settings(in);
+    std::vector<Measurement> ms;
+    while (in.next < in.values.size()) ms.push_back(measurement(in));
+    MultiFix f{}, alternative{};
+    std::vector<MeasurementFit> fits(ms.size());
+    TwoStar_MULTIS(ms.data(), static_cast<int>(ms.size()), given ? &*given : nullptr, &f, &alternative, fits.data());
+    printMultiFix(f);
+    printMultiFix(alternative);
     for (const MeasurementFit &fit : fits)
         std::printf("%.17g %.17g %.17g %.17g %d\n", fit.tdoaResidual, fit.fdoaResidual, fit.tdoaNormalised,
                     fit.fdoaNormalised, fit.outlier);
     return 0;
 }
 
-void printRows(const Line &line) {
+int runCheck(Arguments &in) {
+    const Measurement m = measurement(in);
+    std::optional<GeoPoint> emitter;
+    if (in.next < in.values.size()) emitter = in.point();
+    CheckFinding findings[TWOSTAR_CHECK_MAX_FINDINGS];
+    int count = 0;
+    TwoStar_CHECK(&m, emitter ? &*emitter : nullptr, findings, TWOSTAR_CHECK_MAX_FINDINGS, &count);
+    std::printf("%d\n", count);
+    for (int i = 0; i < count; ++i) {
+        const CheckFinding &f = findings[i];
+        std::vector<char> sentence(static_cast<std::size_t>(TwoStar_EXPLAIN(&f, nullptr, 0)) + 1);
+        TwoStar_EXPLAIN(&f, sentence.data(), static_cast<int>(sentence.size()));
+        std::printf("%d %d %.17g %.17g %d\n%s\n", f.code, f.severity, f.value, f.limit, f.fitsAs, sentence.data());
+    }
+    return 0;
+}
+
+void printRows(const CountedLine &line) {
     std::printf("%d\n", line.count);
-    for (const LineRow &row : line) std::printf("%.17g %.17g %.17g\n", row.lat, row.lonA, row.lonB);
+    for (const CountedRow &row : line)
+        std::printf("%.17g %.17g %.17g %.17g\n", row.lat, row.lonA, row.lonB, row.crossings);
 }
 
 void printPoint(const GeoPoint &p) { std::printf("%.17g %.17g %.17g\n", p.lon, p.lat, p.height); }
@@ -123,6 +149,7 @@ int finish(int status, const Arguments &in) {
 int run(const char *mode, Arguments &in) {
     if (std::strcmp(mode, "fixover") == 0) return finish(runFixOver(in), in);
     if (std::strcmp(mode, "multi") == 0) return finish(runMulti(in), in);
+    if (std::strcmp(mode, "check") == 0) return finish(runCheck(in), in);
     Scenario s = geometry(in);
     if (std::strcmp(mode, "measure") == 0) {
         Setup setup{s.sat1, s.sat2, s.station1, s.station2, s.refSite, in.point()};
@@ -138,14 +165,14 @@ int run(const char *mode, Arguments &in) {
         const SearchArea area = in.area();
         s.dtoTarget = in.take();
         s.dtoRef = in.take();
-        Line line;
+        CountedLine line;
         traceTdoa(s, area, line);
         printRows(line);
     } else if (std::strcmp(mode, "pcx") == 0) {
         const SearchArea area = in.area();
         for (double *v : {&s.dfoTarget, &s.dfoRef, &s.fUpTarget, &s.fDownTarget, &s.fUpRef, &s.fDownRef})
             *v = in.take();
-        Line line;
+        CountedLine line;
         traceFdoa(s, area, line);
         printRows(line);
     } else if (std::strcmp(mode, "fix") == 0) {
@@ -175,7 +202,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc < 2 + kGeometryValues) {
-        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi NUMBERS... | version\n", argv[0]);
+        std::fprintf(stderr, "usage: %s measure|scx|pcx|fix|quality|fixover|multi|check NUMBERS... | version\n",
+                     argv[0]);
         return 2;
     }
     Arguments in;

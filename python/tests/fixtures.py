@@ -25,22 +25,28 @@ def geostationary(lon, velocity, lat=0.0):
                     GEOSTATIONARY_RADIUS * math.sin(lat), *velocity)
 
 
-def oracle(mode, *values):
-    """The oracle's output for mode, one list of floats per line."""
+def oracle_lines(mode, *values):
+    """The oracle's output for mode, its lines; values: numbers and tuples of numbers."""
     arguments = [repr(float(v)) for v in itertools.chain.from_iterable(
         v if isinstance(v, tuple) else (v,) for v in values)]
     output = subprocess.run([os.environ["TWOSTAR_ORACLE"], mode, *arguments],
                             check=True, capture_output=True, text=True).stdout
-    return [[float(v) for v in line.split()] for line in output.splitlines()]
+    return output.splitlines()
+
+
+def oracle(mode, *values):
+    """The oracle's output for mode, one list of floats per line."""
+    return [[float(v) for v in line.split()] for line in oracle_lines(mode, *values)]
 
 
 class Scenario:
     """Satellites, stations and reference site, with measurements of an emitter from the C++ models."""
 
-    def __init__(self, sat1, sat2, station1, station2, ref_site, emitter):
+    def __init__(self, sat1, sat2, station1, station2, ref_site, emitter, carriers=FREQUENCIES):
         self.geometry = (sat1, sat2, station1, station2, ref_site)
         self.emitter = emitter
-        [measured] = oracle("measure", *self.geometry, emitter, *FREQUENCIES, *BIASES)
+        self.carriers = carriers
+        [measured] = oracle("measure", *self.geometry, emitter, *carriers, *BIASES)
         self.dto_target, self.dfo_target, self.dto_ref, self.dfo_ref = measured
 
     def with_time_differences(self, dto_target, dto_ref):
@@ -68,9 +74,20 @@ AT_REST = Scenario(geostationary(10.0, (0, 0, 0)), geostationary(12.5, (0, 0, 0)
                    EUROPE.emitter)
 
 
+
+
+def on_the_reference_site(site):
+    """EUROPE's satellites and stations with the reference at site, on the surface, and the target measured
+    and carried as the reference: both residuals are exactly 0 at the grid node on site."""
+    reference_carriers = FREQUENCIES[2:]
+    scenario = Scenario(*EUROPE.geometry[:4], site, site, carriers=reference_carriers * 2)
+    scenario.dto_target, scenario.dfo_target = scenario.dto_ref, scenario.dfo_ref
+    return scenario
+
+
 def measurements_of(scenario):
     """The arguments of a fix after the geometry: measurements, then carriers."""
-    return (scenario.dto_target, scenario.dfo_target, scenario.dto_ref, scenario.dfo_ref, *FREQUENCIES)
+    return (scenario.dto_target, scenario.dfo_target, scenario.dto_ref, scenario.dfo_ref, *scenario.carriers)
 
 
 def expected_solution(values):
@@ -86,8 +103,17 @@ def expected_fix_solution(values):
     return (expected_solution(point), tdoa_residual, fdoa_residual, int(passes), int(status))
 
 
-def grid_values(grid):
-    return () if grid is None else (tuple(grid.area), grid.tdoa_step, grid.fdoa_step)
+def settings_values(grid=None, elevation_mask=0.0):
+    """The oracle's SETTINGS: none for the standard settings, else the grid (None: the standard one) and mask."""
+    if grid is None and elevation_mask == 0:
+        return ()
+    grid = grid or twostar.STANDARD_GRID
+    return (tuple(grid.area), grid.tdoa_step, grid.fdoa_step, elevation_mask)
 
 
 MEASUREMENT_ERRORS = twostar.ErrorSigmas(100e-9, 0.01)
+
+
+def measurement_values(m):
+    """A Measurement as the oracle's MEASUREMENT."""
+    return (*m[:5], *m[5:13], tuple(m.sigmas))

@@ -19,6 +19,7 @@ except ImportError:
 MEASUREMENTS = [measurement_of(EUROPE), measurement_of(TWO_CROSSINGS, MEASUREMENT_ERRORS), measurement_of(IMPOSSIBLE),
                 measurement_of(AFRICA, MEASUREMENT_ERRORS), measurement_of(WEST, MEASUREMENT_ERRORS)] * 4
 GRIDS = [None, FixGrid(SearchArea(0, 60, -60, 40), 0.2, 0.5)]
+MASKS = [0.0, 45.0]  # degrees; the second hides the European emitter (NOT_VISIBLE)
 
 
 def bits(value):
@@ -48,14 +49,15 @@ def as_rows(measurements):
 class BatchEqualsSingleFixes(unittest.TestCase):
 
     def test_lists_on_threads(self):
-        for grid, threads in itertools.product(GRIDS, (1, 3, None)):
-            with self.subTest(grid=grid, threads=threads):
-                batch = twostar.fix_batch(MEASUREMENTS, grid, threads, as_array=False)
-                singles = [twostar.fix_over(m, grid) for m in MEASUREMENTS]
+        for grid, threads, mask in itertools.product(GRIDS, (1, 3, None), MASKS):
+            with self.subTest(grid=grid, threads=threads, mask=mask):
+                batch = twostar.fix_batch(MEASUREMENTS, grid, threads, elevation_mask=mask, as_array=False)
+                singles = [twostar.fix_over(m, grid, mask) for m in MEASUREMENTS]
                 self.assertEqual(exactly(reports_of(batch)), exactly(singles))
                 self.assertLessEqual({FixStatus.FOUND, FixStatus.NO_LINE, FixStatus.NO_SECOND_CROSSING},
                                      set(batch.primary.status + batch.secondary.status))
                 self.assertTrue(all(type(s) is FixStatus for s in batch.primary.status))
+                self.assertEqual(FixStatus.NOT_VISIBLE in batch.primary.status, mask > 0)
 
     @unittest.skipIf(numpy is None, "numpy is not installed")
     def test_arrays_in_and_out(self):

@@ -6,7 +6,7 @@ import unittest
 
 import twostar
 from fixtures import EUROPE, MEASUREMENT_ERRORS, measurement_of, measurements_of
-from twostar import ErrorSigmas, FixGrid, SearchArea
+from twostar import ErrorSigmas, FixGrid, SearchArea, _native
 
 try:
     import numpy
@@ -78,16 +78,33 @@ class ArgumentErrorsNameTheArgument(unittest.TestCase):
         self.assertEqual(as_numpy(), fix_with(station1=station1)())
 
 
+def lower_camel(name):
+    first, *others = name.lower().split("_")
+    return first + "".join(other.capitalize() for other in others)
+
+
 class StatusesPrintAsTheirNames(unittest.TestCase):
 
     def test_every_status(self):
-        for kind in (twostar.QualityStatus, twostar.FixStatus, twostar.MultiStatus):
+        for kind in (twostar.QualityStatus, twostar.FixStatus, twostar.MultiStatus, twostar.CheckCode,
+                     twostar.Severity):
             for status in kind:
                 with self.subTest(status=repr(status)):
                     self.assertEqual((str(status), f"{status}", f"{status:>20}", f"{status:d}"),
                                      (status.name, status.name, status.name.rjust(20), str(status.value)))
                     self.assertEqual(status, status.value)
                     self.assertIs(kind(status.value), status)
+
+    def test_names_are_the_librarys(self):
+        # TwoStar_NAME names every value of a family, and nothing beyond its last.
+        name = twostar._library().TwoStar_NAME
+        families = [(_native.STATUS_QUALITY, twostar.QualityStatus), (_native.STATUS_FIX, twostar.FixStatus),
+                    (_native.STATUS_MULTI, twostar.MultiStatus), (_native.STATUS_CHECK, twostar.CheckCode)]
+        for family, kind in families:
+            with self.subTest(kind.__name__):
+                self.assertEqual([name(family, status).decode() for status in kind],
+                                 [lower_camel(status.name) for status in kind])
+                self.assertEqual(name(family, max(kind) + 1), b"unknown")
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ import warnings
 from pathlib import Path
 
 import twostar
-from fixtures import FREQUENCIES, MEASUREMENT_ERRORS, WEST, expected_fix_solution, grid_values, oracle
+from fixtures import (FREQUENCIES, MEASUREMENT_ERRORS, WEST, expected_fix_solution, measurement_values, oracle,
+                      settings_values)
 from twostar import Carriers, ErrorSigmas, FixGrid, MeasuredDifferences, SatState, SearchArea
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples" / "scenarios"
@@ -208,29 +209,29 @@ class ScenarioFiles(ScenarioFileCase):
 
 class ScenarioFixSearchesWhereAsked(ScenarioFileCase):
 
-    def fix(self, contents):
-        scenario, _ = self.load(contents)
-        return scenario, twostar.fix_scenario(scenario)
-
     def test_grid_else_search_area_else_standard_grid(self):
         sigmas = {"timeDifferenceSeconds": MEASUREMENT_ERRORS.time_difference,
                   "frequencyDifferenceHertz": MEASUREMENT_ERRORS.frequency_difference}
         west = SearchArea(0, 45, -60, 0)
+        Status = twostar.FixStatus
         cases = [
             ("grid", document(grid=dict(area(*west), tdoaStepDegrees=0.05, fdoaStepDegrees=0.2),
                               searchArea=area(40, 60, 0, 40)),
-             FixGrid(west, 0.05, 0.2), True),
-            ("search area", document(searchArea=area(*west), standardDeviations=sigmas), FixGrid(west, 0.1, 0.3), True),
-            ("neither", document(), None, False),
+             FixGrid(west, 0.05, 0.2), 0.0, Status.FOUND),
+            ("search area", document(searchArea=area(*west), standardDeviations=sigmas), FixGrid(west, 0.1, 0.3),
+             0.0, Status.FOUND),
+            ("neither", document(), None, 0.0, Status.NO_LINE),
+            # The satellites stand some 64 degrees above the emitter.
+            ("mask", document(searchArea=area(*west)), FixGrid(west, 0.1, 0.3), 70.0, Status.NOT_VISIBLE),
         ]
-        for name, contents, grid, found in cases:
+        for name, contents, grid, mask, status in cases:
             with self.subTest(name):
-                scenario, report = self.fix(contents)
-                m = scenario.measurement()
-                expected = oracle("fixover", *m[:5], *m[5:13], tuple(m.sigmas), *grid_values(grid))
+                scenario, _ = self.load(contents)
+                report = twostar.fix_scenario(scenario, elevation_mask=mask)
+                expected = oracle("fixover", *measurement_values(scenario.measurement()), *settings_values(grid, mask))
                 self.assertEqual(tuple(map(tuple, report)), tuple(map(expected_fix_solution, expected)))
-                self.assertEqual(report.primary.status is twostar.FixStatus.FOUND, found)
-                if found:
+                self.assertIs(report.primary.status, status)
+                if report.primary.point is not None:
                     self.assertAlmostEqual(report.primary.point.lon, WEST.emitter.lon, delta=1e-6)
                     self.assertAlmostEqual(report.primary.point.lat, WEST.emitter.lat, delta=1e-6)
         # The fixed-area fix cannot see this emitter: the reason the scenario fix exists.

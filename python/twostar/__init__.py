@@ -10,9 +10,11 @@ numbers in the same order. A record of the wrong length or a value that is
 not a number is a TypeError, a standard deviation that is negative or not
 finite a ValueError; each names the argument and field ("station1.lat").
 
+check finds the unit and frame mistakes of a measurement before it is fixed.
 load_scenario reads the command-line tool's scenario files; fix_scenario
-fixes one where it asks to be searched; fix_batch fixes many measurements on
-several threads.
+checks one and fixes it where it asks to be searched; fix_batch fixes many
+measurements on several threads. The fixes take an elevation mask: a solution
+from which a satellite stands below it cannot be the emitter.
 
 The library is found through the environment variable TWOSTAR_LIBRARY (a
 path), else next to this package, else in the directory its installation
@@ -25,13 +27,15 @@ import concurrent.futures
 import ctypes
 import importlib.util
 import os
+import warnings
 from typing import Optional
 
 from . import _arguments, _native
 from ._config import VERSION as __version__
-from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, ErrorSigmas, Fix, FixGrid, FixQuality,
-                       FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences, Measurement,
-                       MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario, SearchArea)
+from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, CheckCode, CheckFinding, ErrorSigmas, Fix,
+                       FixGrid, FixQuality, FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences,
+                       Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario,
+                       SearchArea, Severity)
 from ._scenario import load_scenario
 
 __all__ = [
@@ -39,6 +43,7 @@ __all__ = [
     "trace_time_difference_line", "trace_frequency_difference_line", "fix", "fix_quality", "load_library",
     "Measurement", "FixGrid", "STANDARD_GRID", "FixStatus", "FixSolution", "FixReport", "fix_over",
     "MultiStatus", "MeasurementFit", "MultiFix", "fix_many",
+    "CheckCode", "Severity", "CheckFinding", "check", "TwoStarWarning",
     "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
     "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
 ]
@@ -93,23 +98,17 @@ def _scalars(**values) -> list:
     return [_arguments.number(value, name) for name, value in values.items()]
 
 
-def _crossing(lon: float) -> Optional[float]:
-    return None if lon == _native.ABSENT_CROSSING else lon
-
-
 def _row_list(rows, count: int) -> list:
-    records = ctypes.cast(rows, ctypes.POINTER(_native.LineRow))
-    return [Row(r.lat, _crossing(r.lonA), _crossing(r.lonB)) for r in records[:count]]
+    records = ctypes.cast(rows, ctypes.POINTER(_native.CountedRow))
+    return [Row(r.lat, r.lonA, r.lonB if r.crossings == 2 else None) for r in records[:count]]
 
 
 def _row_array(rows, count: int):
     numpy = _numpy("as_array=True")
     if count == 0:
         return numpy.empty((0, 3))
-    array = numpy.ctypeslib.as_array(rows, shape=(count, 3)).copy()
-    crossings = array[:, 1:]
-    crossings[crossings == _native.ABSENT_CROSSING] = numpy.nan
-    return array
+    # The counted rows hold NaN already where a row has one crossing; their count is left out.
+    return numpy.ctypeslib.as_array(rows, shape=(count, len(_native.CountedRow._fields_)))[:, :3].copy()
 
 
 def _trace(export, geometry, measurements, as_array: bool):
@@ -131,12 +130,14 @@ def trace_time_difference_line(sat1, sat2, station1, station2, ref_site, area,
     the reference emitter; area: SearchArea. dto_target, dto_ref: measured time
     differences in seconds, arrival via satellite 2 minus via satellite 1.
 
-    Returns a list of Row in rising latitude, empty when nothing was found.
-    With as_array=True (needs numpy) a float array of shape (rows, 3) instead,
-    NaN marking an absent crossing.
+    Returns a list of Row in rising latitude, empty when nothing was found:
+    lon_a the first crossing, lon_b the second or None where the row has one.
+    Every crossing is kept, one at exactly -1 degrees too. With as_array=True
+    (needs numpy) a float array of shape (rows, 3) instead, lon_b NaN where
+    the row has one crossing.
     """
     geometry = _geometry(sat1, sat2, station1, station2, ref_site, area)
-    return _trace("TwoStar_SCX", geometry, _scalars(dto_target=dto_target, dto_ref=dto_ref), as_array)
+    return _trace("TwoStar_SCXN", geometry, _scalars(dto_target=dto_target, dto_ref=dto_ref), as_array)
 
 
 def trace_frequency_difference_line(sat1, sat2, station1, station2, ref_site, area,
@@ -153,7 +154,7 @@ def trace_frequency_difference_line(sat1, sat2, station1, station2, ref_site, ar
     geometry = _geometry(sat1, sat2, station1, station2, ref_site, area)
     measurements = _scalars(dfo_target=dfo_target, dfo_ref=dfo_ref, f_up_target=f_up_target,
                             f_down_target=f_down_target, f_up_ref=f_up_ref, f_down_ref=f_down_ref)
-    return _trace("TwoStar_PCX", geometry, measurements, as_array)
+    return _trace("TwoStar_PCXN", geometry, measurements, as_array)
 
 
 def _solution(point) -> Optional[GeoPoint]:
@@ -217,68 +218,143 @@ def fix_quality(sat1, sat2, station1, station2, ref_site,
     return FixQuality(*values[:-1], QualityStatus(values[-1]))
 
 
-def _grid_pointer(grid):
-    # None passes a null pointer: the library's own standard grid.
-    native = _arguments.grid(grid)
-    return None if native is None else ctypes.byref(native)
-
-
 def _fix_solution(s) -> FixSolution:
     return FixSolution(_solution(s.point), s.tdoaResidual, s.fdoaResidual, s.passes, FixStatus(s.status))
 
 
-def fix_over(measurement, grid=None) -> FixReport:
+def fix_over(measurement, grid=None, elevation_mask: float = 0.0) -> FixReport:
     """The fix of fix() over a grid of your choosing, with a status for each solution.
 
     measurement: a Measurement (or a sequence of its values; sigmas may be left
     out); grid: a FixGrid, or None for STANDARD_GRID, with which the points are
-    exactly those of fix(). The final residuals are those of the position the
+    exactly those of fix() but for their order where fix()'s primary cannot be
+    seen. elevation_mask: degrees, -90..90; a solution from which either
+    satellite stands lower above the horizon is NOT_VISIBLE, and never the
+    primary while the other solution can be seen (0, the default, is the
+    horizon itself). The final residuals are those of the position the
     refinement ended at; a solution is NOT_CONVERGED when one exceeds 1/100 of
     its standard deviation as measurement.sigmas gives it, or, where that is 0,
-    the model's rounding.
+    the model's rounding. A grid or mask out of range makes both solutions
+    INVALID_INPUT.
 
     Returns FixReport(primary, secondary) of FixSolution.
     """
     record = _arguments.measurement(measurement, "measurement")
+    settings = _arguments.settings(grid, elevation_mask)
     report = _native.FixReport()
-    _library().TwoStar_FIX(ctypes.byref(record), _grid_pointer(grid), ctypes.byref(report))
+    _library().TwoStar_FIXS(ctypes.byref(record), ctypes.byref(settings), ctypes.byref(report))
     return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
 
 
-def fix_scenario(scenario: Scenario) -> FixReport:
+def _explained(library: ctypes.CDLL, finding: _native.CheckFinding) -> CheckFinding:
+    size = library.TwoStar_EXPLAIN(finding, None, 0) + 1  # the sentence's length, as snprintf's
+    text = ctypes.create_string_buffer(size)
+    library.TwoStar_EXPLAIN(finding, text, size)
+    return CheckFinding(CheckCode(finding.code), Severity(finding.severity), finding.value, finding.limit,
+                        finding.fitsAs, text.value.decode("ascii"))
+
+
+def check(measurement, emitter=None) -> list:
+    """Whether a measurement is plausible, before it is fixed.
+
+    Catches the unit and frame mistakes that give a confident wrong fix or
+    none at all: satellite positions in kilometres, inertial velocities, a
+    time difference in microseconds, carriers in megahertz, a site below the
+    horizon of its satellite (longitude and latitude swapped, often), a
+    latitude beyond a pole, and numbers that are not finite. measurement: a
+    Measurement (or the sequence of its values), its sigmas judged here rather
+    than refused; emitter: the true emitter's GeoPoint when it is known (a
+    simulation, a known transmitter), else None.
+
+    Returns the findings, a list of CheckFinding in rising order of code,
+    empty for a plausible measurement. A check runs only on inputs that passed
+    the checks it builds on, so that one mistake gives one finding.
+    """
+    record = _arguments.measurement(measurement, "measurement", _arguments.any_sigmas)
+    at = None if emitter is None else ctypes.byref(_arguments.record(GeoPoint, emitter, "emitter"))
+    findings = (_native.CheckFinding * _native.CHECK_MAX_FINDINGS)()
+    count = ctypes.c_int(0)
+    library = _library()
+    library.TwoStar_CHECK(ctypes.byref(record), at, findings, len(findings), ctypes.byref(count))
+    return [_explained(library, finding) for finding in findings[:count.value]]
+
+
+class TwoStarWarning(UserWarning):
+    """A finding of check() with severity WARNING, issued by fix_scenario."""
+
+
+def _described(finding: CheckFinding) -> str:
+    name = _library().TwoStar_NAME(_native.STATUS_CHECK, finding.code).decode("ascii")
+    return "%s: %s" % (name, finding.message)
+
+
+def _passes_check(measurement, emitter) -> None:
+    """Warns of each warning finding, raises ValueError listing each error finding."""
+    findings = check(measurement, emitter)
+    for finding in findings:
+        if finding.severity is Severity.WARNING:
+            warnings.warn(_described(finding), TwoStarWarning, stacklevel=3)
+    errors = [_described(finding) for finding in findings if finding.severity is Severity.ERROR]
+    if errors:
+        raise ValueError("\n".join(errors))
+
+
+def fix_scenario(scenario: Scenario, *, elevation_mask: float = 0.0, check: bool = True) -> FixReport:
     """The fix of a Scenario (see load_scenario), searching where the scenario asks.
 
     Over its grid; without one, over its search area at the standard steps
     (0.1 and 0.3 degrees); without either, over STANDARD_GRID, the area of
-    fix(). Its sigmas (or 0) set the tolerance as in fix_over. ValueError when
-    the scenario has no measurements.
+    fix(). Its sigmas (or 0) set the tolerance, and elevation_mask the
+    solutions that can be seen, as in fix_over.
+
+    The scenario is checked first (check(), with its emitter when it has one):
+    a finding of severity ERROR raises ValueError, one line for each, the
+    finding's name and message ("sat1Radius: Satellite positions in metres
+    expected: ..."); one of severity WARNING is issued as a TwoStarWarning.
+    check=False fixes without checking. ValueError also when the scenario has
+    no measurements.
     """
-    return fix_over(scenario.measurement(), scenario.fix_grid())
+    measurement = scenario.measurement()
+    if check:
+        _passes_check(measurement, scenario.emitter)
+    return fix_over(measurement, scenario.fix_grid(), elevation_mask)
 
 
-def fix_many(measurements, grid=None) -> MultiFix:
-    """One position from several measurements of one emitter.
+def _multi_fix(result: _native.MultiFix, fits, alternative) -> MultiFix:
+    values = [getattr(result, name) for name, _ in _native.MultiFix._fields_[1:-1]]
+    return MultiFix(_solution(result.position), *values, MultiStatus(result.status), fits, alternative)
+
+
+def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
+    """One position from several measurements of one emitter, and a second one
+    where the measurements leave it open.
 
     Every measurement (a Measurement, both sigmas of the measured differences
-    positive: ValueError otherwise) is first fixed alone over grid (a FixGrid,
-    None for STANDARD_GRID); from each solution found, a weighted Gauss-Newton
-    solve over all residuals moves the position on the ellipsoid, and the
-    start with the smallest cost is kept.
+    positive: ValueError otherwise) is first fixed alone as fix_over does over
+    grid (a FixGrid, None for STANDARD_GRID) with elevation_mask (degrees);
+    from their solutions that can be seen, a weighted Gauss-Newton solve over
+    all residuals moves the position on the ellipsoid. The minimum of least
+    cost is the fix, the next its alternative.
 
-    Returns a MultiFix, its fits in the order of measurements.
+    One measurement's lines may cross twice, and measurements of one geometry
+    fit both crossings alike: the status is then AMBIGUOUS, for the fix and
+    its alternative, and either may be the emitter (see MultiStatus for what
+    to do). Measurements taken as the satellites drift tell them apart.
+
+    Returns a MultiFix, its fits in the order of measurements, its alternative
+    a MultiFix or None.
     """
-    records = [_arguments.measurement(m, "measurements[%d]" % i, positive_sigmas=True)
+    records = [_arguments.measurement(m, "measurements[%d]" % i, _arguments.positive_sigmas)
                for i, m in enumerate(measurements)]
     array = (_native.Measurement * len(records))(*records)
+    settings = _arguments.settings(grid, elevation_mask)
     fits = (_native.MeasurementFit * len(records))()
-    result = _native.MultiFix()
-    _library().TwoStar_MULTI(array, len(records), _grid_pointer(grid), ctypes.byref(result), fits)
-    position = (result.position.lon, result.position.lat, result.position.height)
-    has_position = result.status in (MultiStatus.OK, MultiStatus.NOT_CONVERGED)
-    values = [getattr(result, name) for name, _ in _native.MultiFix._fields_[1:-1]]
-    return MultiFix(GeoPoint(*position) if has_position else None, *values, MultiStatus(result.status),
-                    tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised, f.fdoaNormalised,
-                                         bool(f.outlier)) for f in fits))
+    result, second = _native.MultiFix(), _native.MultiFix()
+    _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
+                              ctypes.byref(second), fits)
+    alternative = None if _solution(second.position) is None else _multi_fix(second, None, None)
+    return _multi_fix(result, tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised,
+                                                   f.fdoaNormalised, bool(f.outlier)) for f in fits), alternative)
 
 
 _CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
@@ -329,7 +405,7 @@ def _batch_solutions(solutions, as_array: bool) -> BatchSolutions:
     return BatchSolutions(*coordinates, *([getattr(s, name) for s in each] for name in FixSolution._fields[1:]))
 
 
-def fix_batch(measurements, grid=None, threads: Optional[int] = None, *,
+def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevation_mask: float = 0.0,
               as_array: Optional[bool] = None) -> BatchFix:
     """fix_over of many measurements, several at a time on threads.
 
@@ -340,14 +416,15 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *,
     dto_target, dfo_target, dto_ref, dfo_ref, f_up_target, f_down_target,
     f_up_ref, f_down_ref, then sigmas.time_difference, .frequency_difference,
     .sat_position, .sat_velocity; shape (N, 29) leaves the sigmas 0. grid: a
-    FixGrid for all, None for STANDARD_GRID. threads: how many fixes run at
+    FixGrid for all, None for STANDARD_GRID; elevation_mask: degrees, as in
+    fix_over. threads: how many fixes run at
     once, by default one per processor this process may use; the library
     keeps no state, and ctypes lets other threads run during each call.
 
     Returns BatchFix(primary, secondary) of BatchSolutions in input order:
     numpy arrays with as_array=True, the default when numpy is installed,
     else lists. Each solution is bit for bit that of fix_over with the same
-    measurement and grid.
+    measurement, grid and mask.
     """
     if as_array is None:
         as_array = importlib.util.find_spec("numpy") is not None
@@ -358,13 +435,13 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *,
         records = (_native.Measurement * len(converted))(*converted)
     count = len(records)
     workers = _thread_count(threads, count)
-    grid_pointer = _grid_pointer(grid)
+    settings = _arguments.settings(grid, elevation_mask)
     reports = (_native.FixReport * count)()
-    fix_one = _library().TwoStar_FIX
+    fix_one = _library().TwoStar_FIXS
 
     def fix_range(indices: range) -> None:
         for i in indices:
-            fix_one(records[i], grid_pointer, reports[i])
+            fix_one(records[i], settings, reports[i])
 
     step = max(1, -(-count // (workers * _CHUNKS_PER_THREAD)))
     chunks = [range(start, min(start + step, count)) for start in range(0, count, step)]

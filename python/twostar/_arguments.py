@@ -10,7 +10,7 @@ import math
 from typing import Optional
 
 from . import _native
-from ._records import ErrorSigmas, FixGrid, GeoPoint, Measurement, SatState, SearchArea
+from ._records import STANDARD_GRID, ErrorSigmas, FixGrid, GeoPoint, Measurement, SatState, SearchArea
 
 _NATIVE = {SatState: _native.SatState, GeoPoint: _native.GeoPoint, SearchArea: _native.SearchArea,
            ErrorSigmas: _native.ErrorSigmas}
@@ -66,23 +66,40 @@ def sigmas(values, what: str, positive: bool = False):
     return _native.ErrorSigmas(*checked)
 
 
-def measurement(values, what: str, positive_sigmas: bool = False):
-    """The native Measurement from a Measurement or the sequence of its values (sigmas optional)."""
+def positive_sigmas(values, what: str):
+    """sigmas() of a measurement the combined fix weights: those of the measured differences above 0."""
+    return sigmas(values, what, positive=True)
+
+
+def any_sigmas(values, what: str):
+    """The native ErrorSigmas of any four numbers, left for the check to judge."""
+    return record(ErrorSigmas, values, what)
+
+
+def measurement(values, what: str, sigmas_of=sigmas):
+    """The native Measurement from a Measurement or the sequence of its values (sigmas optional),
+    its sigmas converted and checked by sigmas_of."""
     fields = Measurement._fields
     if _count(values) not in (len(fields), len(fields) - 1):
         raise _wrong_count(what, "%d or %d values" % (len(fields) - 1, len(fields)), fields, values)
     m = Measurement(*values)
     sites = [record(kind, getattr(m, name), "%s.%s" % (what, name)) for kind, name in zip(SITE_KINDS, fields)]
     scalars = [number(getattr(m, name), "%s.%s" % (what, name)) for name in SCALAR_FIELDS]
-    return _native.Measurement(*sites, *scalars, sigmas(m.sigmas, "%s.sigmas" % what, positive_sigmas))
+    return _native.Measurement(*sites, *scalars, sigmas_of(m.sigmas, "%s.sigmas" % what))
 
 
 def grid(values):
-    """The native FixGrid, or None (the library's standard grid) for None."""
+    """The native FixGrid; STANDARD_GRID for None."""
     if values is None:
-        return None
+        values = STANDARD_GRID
     if _count(values) != len(FixGrid._fields):
         raise _wrong_count("grid", "%d values" % len(FixGrid._fields), FixGrid._fields, values)
     area, tdoa_step, fdoa_step = values
     return _native.FixGrid(record(SearchArea, area, "grid.area"), number(tdoa_step, "grid.tdoa_step"),
                            number(fdoa_step, "grid.fdoa_step"))
+
+
+def settings(grid_values, elevation_mask) -> _native.FixSettings:
+    """The native FixSettings of a grid (None for STANDARD_GRID) and a mask in degrees; the library
+    judges their ranges."""
+    return _native.FixSettings(grid(grid_values), number(elevation_mask, "elevation_mask"))

@@ -18,8 +18,9 @@ except ImportError as error:  # the sources themselves
 SOVERSION = 1  # the ABI these declarations describe
 LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
 
-ABSENT_CROSSING = -1.0  # a row slot without a crossing
 NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
+CHECK_MAX_FINDINGS = 42  # TWOSTAR_CHECK_MAX_FINDINGS: every code once
+STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK = 0, 1, 2, 3  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
 
 _double = ctypes.c_double
 
@@ -36,8 +37,8 @@ class SearchArea(ctypes.Structure):
     _fields_ = [(name, _double) for name in ("latMin", "latMax", "lonMin", "lonMax")]
 
 
-class LineRow(ctypes.Structure):
-    _fields_ = [("lat", _double), ("lonA", _double), ("lonB", _double)]
+class CountedRow(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("lat", "lonA", "lonB", "crossings")]
 
 
 class FixResult(ctypes.Structure):
@@ -66,6 +67,10 @@ class FixGrid(ctypes.Structure):
     _fields_ = [("area", SearchArea), ("tdoaStep", _double), ("fdoaStep", _double)]
 
 
+class FixSettings(ctypes.Structure):
+    _fields_ = [("grid", FixGrid), ("elevationMask", _double)]
+
+
 class FixSolution(ctypes.Structure):
     _fields_ = [("point", GeoPoint), ("tdoaResidual", _double), ("fdoaResidual", _double),
                 ("passes", ctypes.c_int), ("status", ctypes.c_int)]
@@ -88,6 +93,11 @@ class MultiFix(ctypes.Structure):
                [(name, ctypes.c_int) for name in ("outliers", "candidates", "iterations", "status")]
 
 
+class CheckFinding(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_int), ("severity", ctypes.c_int), ("value", _double), ("limit", _double),
+                ("fitsAs", ctypes.c_int)]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
@@ -97,15 +107,25 @@ _ROWS_OUT = [ctypes.POINTER(RowArray), ctypes.POINTER(ctypes.c_int)]
 _SITES = [_SAT, _SAT, _POINT, _POINT, _POINT]
 _GEOMETRY = _SITES + [_AREA]
 
+_MEASUREMENT = ctypes.POINTER(Measurement)
+_SETTINGS = ctypes.POINTER(FixSettings)
+_MULTI_FIX = ctypes.POINTER(MultiFix)
+_FINDING = ctypes.POINTER(CheckFinding)
+
+# name: (argument types, result type)
 _SIGNATURES = {
-    "TwoStar_SCX": _GEOMETRY + [_double] * 2 + _ROWS_OUT,
-    "TwoStar_PCX": _GEOMETRY + [_double] * 6 + _ROWS_OUT,
-    "freeBuff": [RowArray],
-    "TwoStar_DTFO_DW": _GEOMETRY + [_double] * 8 + [ctypes.POINTER(FixResult)],
-    "TwoStar_ERR": _SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
-    "TwoStar_FIX": [ctypes.POINTER(Measurement), ctypes.POINTER(FixGrid), ctypes.POINTER(FixReport)],
-    "TwoStar_MULTI": [ctypes.POINTER(Measurement), ctypes.c_int, ctypes.POINTER(FixGrid), ctypes.POINTER(MultiFix),
-                      ctypes.POINTER(MeasurementFit)],
+    "TwoStar_SCXN": (_GEOMETRY + [_double] * 2 + _ROWS_OUT, None),
+    "TwoStar_PCXN": (_GEOMETRY + [_double] * 6 + _ROWS_OUT, None),
+    "freeBuff": ([RowArray], None),
+    "TwoStar_DTFO_DW": (_GEOMETRY + [_double] * 8 + [ctypes.POINTER(FixResult)], None),
+    "TwoStar_ERR": (_SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
+                    None),
+    "TwoStar_FIXS": ([_MEASUREMENT, _SETTINGS, ctypes.POINTER(FixReport)], None),
+    "TwoStar_MULTIS": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, _MULTI_FIX, _MULTI_FIX,
+                        ctypes.POINTER(MeasurementFit)], None),
+    "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
+    "TwoStar_EXPLAIN": ([_FINDING, ctypes.c_char_p, ctypes.c_int], ctypes.c_int),
+    "TwoStar_NAME": ([ctypes.c_int, ctypes.c_int], ctypes.c_char_p),
 }
 
 
@@ -139,10 +159,10 @@ def candidates() -> list[str]:
 
 
 def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
-    for name, argtypes in _SIGNATURES.items():
+    for name, (argtypes, restype) in _SIGNATURES.items():
         function = getattr(library, name)
         function.argtypes = argtypes
-        function.restype = None
+        function.restype = restype
     return library
 
 

@@ -31,9 +31,9 @@ class SearchArea(NamedTuple):
 
 
 class Row(NamedTuple):
-    """One latitude row of a line: up to two crossing longitudes, None where absent; degrees."""
+    """One latitude row of a line, degrees: its first crossing longitude, and its second or None."""
     lat: float
-    lon_a: Optional[float]
+    lon_a: float
     lon_b: Optional[float]
 
 
@@ -51,7 +51,8 @@ class ErrorSigmas(NamedTuple):
     carriers' unit; sat_position: m, of each ECEF position component of each
     satellite; sat_velocity: m/s, of each ECEF velocity component of each
     satellite. The satellites' default 0 means their states are exact. Each
-    must be finite and not negative (ValueError otherwise).
+    must be finite and not negative (ValueError otherwise), and is 0 or within
+    1e-50 .. 1e50 in its unit for the library (INVALID_INPUT otherwise).
     """
     time_difference: float
     frequency_difference: float
@@ -74,12 +75,19 @@ class _Named(enum.IntEnum):
 
 
 class QualityStatus(_Named):
-    """Whether a FixQuality holds an error ellipse, and if not, why."""
+    """Whether a FixQuality holds an error ellipse, and if not, why.
+
+    OK: every field holds its value.
+    INVALID_INPUT: no solution (None), or a point latitude beyond +-90.
+    NOT_FINITE: the point, or a residual or a derivative there, is not finite.
+    FLAT_RESIDUAL: a residual does not change along the surface (satellites at rest).
+    PARALLEL_LINES: the two lines run parallel at the point.
+    """
     OK = 0
-    INVALID_INPUT = 1   # no solution (None), or a point latitude beyond +-90
-    NOT_FINITE = 2      # the point, or a residual or a derivative there, is not finite
-    FLAT_RESIDUAL = 3   # a residual does not change along the surface (satellites at rest)
-    PARALLEL_LINES = 4  # the two lines run parallel at the point
+    INVALID_INPUT = 1
+    NOT_FINITE = 2
+    FLAT_RESIDUAL = 3
+    PARALLEL_LINES = 4
 
 
 class FixQuality(NamedTuple):
@@ -150,15 +158,36 @@ STANDARD_GRID = FixGrid(SearchArea(-60.0, 60.0, 0.0, 150.0))  # the grid of fix(
 
 
 class FixStatus(_Named):
-    """What became of one solution of fix_over."""
-    FOUND = 0               # the point solves both equations
-    NO_LINE = 1             # a line has no row in the area
-    NO_SECOND_CROSSING = 2  # secondary only: the lines come no closer than 1.2 degrees away from the primary
-    SINGULAR = 3            # the refinement met a singular system or left the finite numbers
-    NOT_CONVERGED = 4       # the point is given, but its final residuals exceed the tolerance
-    INVALID_INPUT = 5       # the grid refused: a step not positive, an area out of range, too fine to trace
-    NOT_VISIBLE = 6         # the point is given, but a satellite is below the horizon there
-    SAME_AS_PRIMARY = 7     # secondary only: its refinement ended on the primary; no second solution
+    """What became of one solution of fix_over.
+
+    FOUND: the point solves both equations.
+    NO_LINE: a line has no row in the area (both solutions).
+    NO_SECOND_CROSSING: secondary only: the lines come no closer than 1.2
+        degrees away from the primary crossing.
+    SINGULAR: the refinement met a singular system or left the finite numbers.
+    NOT_CONVERGED: the point is given, but its final residuals exceed the
+        tolerance.
+    INVALID_INPUT: the grid or the mask refused (a step not positive, an area
+        out of range, a grid too fine to trace, a mask outside -90..90), or a
+        sigma of a measured difference out of its range (ErrorSigmas); both
+        solutions.
+    NOT_VISIBLE: the point is given and solves the equations as FOUND or
+        NOT_CONVERGED would say, but a satellite stands below the elevation
+        mask there, so no signal from the point reaches it: it cannot be the
+        emitter. Never the primary while the secondary can be seen (the two
+        then change places).
+    SAME_AS_PRIMARY: secondary only: its refinement ended within a millimetre
+        of the primary's point, the same crossing approached twice (as where
+        the lines meet at a few degrees); no second solution, no point.
+    """
+    FOUND = 0
+    NO_LINE = 1
+    NO_SECOND_CROSSING = 2
+    SINGULAR = 3
+    NOT_CONVERGED = 4
+    INVALID_INPUT = 5
+    NOT_VISIBLE = 6
+    SAME_AS_PRIMARY = 7
 
 
 class FixSolution(NamedTuple):
@@ -207,13 +236,33 @@ class BatchFix(NamedTuple):
 
 
 class MultiStatus(_Named):
-    """What became of the combined fix of fix_many."""
+    """What became of a combined fix of fix_many, or of its alternative.
+
+    OK: the position and its ellipse are given; for an alternative, the
+        measurements rule it out (its cost lies far above the fix's).
+    INVALID_INPUT: no measurement, or the grid or the mask refused.
+    NO_CANDIDATE: no single-measurement fix gave a starting point, or no solve
+        ended where every satellite can be seen.
+    SINGULAR: the measurements do not determine a position.
+    NOT_CONVERGED: the solve did not settle; the last position and its
+        ellipse are given.
+    AMBIGUOUS: a second position fits about as well, and the measurements
+        cannot tell the two apart: the fix and its alternative are equally
+        good answers, each with its ellipse, and either may be the emitter.
+        Always so for one measurement whose second crossing can be seen, and
+        for measurements of one geometry (copies of one record, or the same
+        satellites with noise alone differing). To decide, add measurements
+        taken as the satellites drift (a few hours of a geostationary pair
+        move the wrong crossing thousands of kilometres, and its cost then
+        grows beyond doubt), or search a smaller grid or raise the elevation
+        mask where what you know of the emitter excludes one of the two.
+    """
     OK = 0
-    INVALID_INPUT = 1   # no measurement, or the grid refused
-    NO_CANDIDATE = 2    # no single-measurement fix gave a starting point
-    SINGULAR = 3        # the measurements do not determine a position
-    NOT_CONVERGED = 4   # the solve did not settle; the last position and its ellipse are given
-    AMBIGUOUS = 5       # a second position fits about as well: the position given may be the wrong crossing
+    INVALID_INPUT = 1
+    NO_CANDIDATE = 2
+    SINGULAR = 3
+    NOT_CONVERGED = 4
+    AMBIGUOUS = 5
 
 
 class MeasurementFit(NamedTuple):
@@ -234,16 +283,20 @@ class MultiFix(NamedTuple):
     """The combined position of fix_many.
 
     position: GeoPoint at height 0, longitude in (-180, 180], or None unless
-    status is OK or NOT_CONVERGED; semi_major, semi_minor (m), orientation
-    (degrees clockwise from north, 0..180) and cep50 (m): the 1-sigma error
-    ellipse as in FixQuality; covariance_east, covariance_north,
+    status is OK, NOT_CONVERGED or AMBIGUOUS; semi_major, semi_minor (m),
+    orientation (degrees clockwise from north, 0..180) and cep50 (m): the
+    1-sigma error ellipse as in FixQuality; covariance_east, covariance_north,
     covariance_east_north: m^2, the position's covariance on the local
     horizontal; cost: the sum of the squared normalised residuals;
     degrees_of_freedom: 2 * count - 2; p_value: the chance that consistent
     measurements give a cost at least this large; outliers: how many
     measurements are flagged; candidates: starting points solved from;
     iterations: of the solve kept; status: a MultiStatus; fits: one
-    MeasurementFit per measurement, in input order.
+    MeasurementFit per measurement at the position, in input order;
+    alternative: the second-best position, a MultiFix (its fits and its own
+    alternative None), or None where no second minimum was found (and where
+    the fix has no position). Where status is AMBIGUOUS, so is the
+    alternative's: the measurements cannot tell the two apart.
     """
     position: Optional[GeoPoint]
     semi_major: float
@@ -260,7 +313,85 @@ class MultiFix(NamedTuple):
     candidates: int
     iterations: int
     status: MultiStatus
-    fits: tuple
+    fits: Optional[tuple]
+    alternative: Optional["MultiFix"]
+
+
+class Severity(_Named):
+    """How grave a CheckFinding is.
+
+    WARNING: unusual; the fix may still be right.
+    ERROR: the fix would be wrong or find nothing.
+    """
+    WARNING = 1
+    ERROR = 2
+
+
+class CheckCode(_Named):
+    """What a CheckFinding found: one code for each kind of mistake and its
+    subject (which satellite, which site, which carrier), numbered as the
+    library numbers them. Each code is found at most once a check, and each
+    finding's message says what it means, with its numbers and units."""
+    NULL_MEASUREMENT = 1
+    SAT1_POSITION_NOT_FINITE = 2
+    SAT1_VELOCITY_NOT_FINITE = 3
+    SAT2_POSITION_NOT_FINITE = 4
+    SAT2_VELOCITY_NOT_FINITE = 5
+    STATION1_NOT_FINITE = 6
+    STATION2_NOT_FINITE = 7
+    REF_SITE_NOT_FINITE = 8
+    EMITTER_NOT_FINITE = 9
+    TIME_DIFFERENCES_NOT_FINITE = 10
+    FREQUENCY_DIFFERENCES_NOT_FINITE = 11
+    CARRIERS_NOT_FINITE = 12
+    SIGMAS_INVALID = 13
+    SAT1_RADIUS = 14
+    SAT2_RADIUS = 15
+    SAT1_INERTIAL_VELOCITY = 16
+    SAT2_INERTIAL_VELOCITY = 17
+    SAT1_SPEED = 18
+    SAT2_SPEED = 19
+    SATELLITES_COINCIDE = 20
+    STATION1_LATITUDE = 21
+    STATION2_LATITUDE = 22
+    REF_SITE_LATITUDE = 23
+    EMITTER_LATITUDE = 24
+    STATION1_HEIGHT = 25
+    STATION2_HEIGHT = 26
+    REF_SITE_HEIGHT = 27
+    EMITTER_HEIGHT = 28
+    SAT1_BELOW_HORIZON_OF_STATION1 = 29
+    SAT2_BELOW_HORIZON_OF_STATION2 = 30
+    SAT1_BELOW_HORIZON_OF_REF_SITE = 31
+    SAT2_BELOW_HORIZON_OF_REF_SITE = 32
+    SAT1_BELOW_HORIZON_OF_EMITTER = 33
+    SAT2_BELOW_HORIZON_OF_EMITTER = 34
+    CARRIER_UP_TARGET = 35
+    CARRIER_DOWN_TARGET = 36
+    CARRIER_UP_REF = 37
+    CARRIER_DOWN_REF = 38
+    TIME_DIFFERENCE_UNREACHABLE = 39
+    FREQUENCY_DIFFERENCE_UNREACHABLE = 40
+    TIME_SIGMA_LARGE = 41
+    FREQUENCY_SIGMA_LARGE = 42
+
+
+class CheckFinding(NamedTuple):
+    """One mistake check() found in a measurement.
+
+    code: a CheckCode; severity: a Severity, always that of the code; value:
+    the quantity found and limit: the bound it breaks, both in the code's unit
+    (m, s, Hz, m/s, degrees, or a count of numbers); fits_as: a power of ten p
+    such that the value read as 10^p of that unit would pass (3 for kilometres
+    where metres are expected, -6 for microseconds where seconds are), 0 when
+    none does; message: the library's sentence for the finding.
+    """
+    code: CheckCode
+    severity: Severity
+    value: float
+    limit: float
+    fits_as: int
+    message: str
 
 
 class Carriers(NamedTuple):
