@@ -2,12 +2,12 @@
 
 namespace twostar::cli {
 
-TracedLine makeTdoaLine(const std::vector<LineRow> &rows) {
+TracedLine makeTdoaLine(const std::vector<CountedRow> &rows) {
     return {"tdoa", "time-difference line", static_cast<int>(rows.size()),
             joinBranches(rows, kTdoaRowStepDegrees)};
 }
 
-TracedLine makeFdoaLine(const std::vector<LineRow> &rows) {
+TracedLine makeFdoaLine(const std::vector<CountedRow> &rows) {
     return {"fdoa", "frequency-difference line", static_cast<int>(rows.size()),
             joinBranches(rows, kFdoaRowStepDegrees)};
 }

@@ -19,9 +19,9 @@ std::optional<GeoPoint> solutionOrNone(const GeoPoint &p) {
 }
 
 // Copies a row array out of the library and hands the array back at once.
-std::vector<LineRow> takeRows(double *array, int count) {
-    const auto *rows = reinterpret_cast<const LineRow *>(array);
-    std::vector<LineRow> copy(rows, rows + count);
+std::vector<CountedRow> takeRows(double *array, int count) {
+    const auto *rows = reinterpret_cast<const CountedRow *>(array);
+    std::vector<CountedRow> copy(rows, rows + count);
     freeBuff(array);
     return copy;
 }
@@ -83,12 +83,12 @@ Lines traceShiftedLines(const Scenario &s, const SearchArea &area, double dtoShi
     double *rows = nullptr;
     int count = 0;
     Lines lines;
-    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
-                m.dtoTargetSeconds + dtoShiftSeconds, m.dtoRefSeconds, &rows, &count);
+    TwoStar_SCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
+                 m.dtoTargetSeconds + dtoShiftSeconds, m.dtoRefSeconds, &rows, &count);
     lines.tdoa = takeRows(rows, count);
-    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
-                m.dfoTargetHertz + dfoShiftHertz, m.dfoRefHertz, c.fUpTargetHertz, c.fDownTargetHertz,
-                c.fUpRefHertz, c.fDownRefHertz, &rows, &count);
+    TwoStar_PCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
+                 m.dfoTargetHertz + dfoShiftHertz, m.dfoRefHertz, c.fUpTargetHertz, c.fDownTargetHertz,
+                 c.fUpRefHertz, c.fDownRefHertz, &rows, &count);
     lines.fdoa = takeRows(rows, count);
     return lines;
 }

@@ -28,8 +28,9 @@ struct Fix {
     std::optional<FixQuality> primaryQuality = std::nullopt, secondaryQuality = std::nullopt;
 };
 
+// Every crossing counted (TwoStar_SCXN, TwoStar_PCXN): -1 is a longitude like any other.
 struct Lines {
-    std::vector<LineRow> tdoa, fdoa;
+    std::vector<CountedRow> tdoa, fdoa;
 };
 
 // Both need scenario.measurements. The fix is TwoStar_FIX over
