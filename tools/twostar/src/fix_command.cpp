@@ -11,6 +11,7 @@
 #include "input.h"
 #include "multi.h"
 #include "output_file.h"
+#include "plausibility.h"
 #include "progress.h"
 
 namespace twostar::cli {
@@ -43,9 +44,11 @@ int fixDocument(const Document &document, const FixOptions &options, const FixSe
     Problems problems;
     const std::optional<Scenario> scenario = readScenario(document.json, MeasurementsAre::required, problems);
     reportProblems(document.where, problems);
+    const std::vector<ScenarioFinding> warnings =
+        reportFindings(document.where, checkScenario(*scenario, scenario->emitter));
     const Fix fix = computeFix(*scenario);
-    writeOutput(options.output,
-                outputStart(settings.format) + fixOutput(fix, *scenario, {1, document.where, false}, settings));
+    writeOutput(options.output, outputStart(settings.format) +
+                                    fixOutput(fix, *scenario, warnings, {1, document.where, false}, settings));
     return fix.primary ? 0 : kExitNoSolution;
 }
 

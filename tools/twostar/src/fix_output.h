@@ -27,7 +27,9 @@ struct RecordPlace {
 // What comes before the first record: CSV's header.
 std::string outputStart(FixFormat format);
 
-std::string fixOutput(const Fix &fix, const Scenario &scenario, const RecordPlace &place, const FixSettings &settings);
+// warnings: TwoStar_CHECK's on the scenario, which every format repeats.
+std::string fixOutput(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
+                      const RecordPlace &place, const FixSettings &settings);
 
 // A record that could not be fixed, and why.
 std::string errorOutput(const RecordPlace &place, const std::optional<ScenarioId> &id, const std::string &message,

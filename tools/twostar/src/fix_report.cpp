@@ -15,17 +15,6 @@ Json distanceOrNull(const std::optional<GeoPoint> &point, const GeoPoint &emitte
     return point ? Json(distanceMeters(*point, emitter)) : Json(nullptr);
 }
 
-const char *statusName(int status) {
-    switch (status) {
-        case TWOSTAR_QUALITY_OK: return "ok";
-        case TWOSTAR_QUALITY_INVALID_INPUT: return "invalidInput";
-        case TWOSTAR_QUALITY_NOT_FINITE: return "notFinite";
-        case TWOSTAR_QUALITY_FLAT_RESIDUAL: return "flatResidual";
-        case TWOSTAR_QUALITY_PARALLEL_LINES: return "parallelLines";
-    }
-    return "unknown";
-}
-
 const char *missingEllipseReason(int status) {
     switch (status) {
         case TWOSTAR_QUALITY_INVALID_INPUT: return "the input is not valid";
@@ -76,7 +65,7 @@ std::string ellipseText(const FixQuality &q, double scale) {
 
 // "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point.
 std::string statusText(const FixSolution &s) {
-    std::string text = fixStatusName(s.status).text;
+    std::string text = fixStatusText(s.status);
     if (!hasPoint(s)) return text;
     char rest[128];
     std::snprintf(rest, sizeof rest, " after %d passes; final residuals %.2g m, %.2g Hz", s.passes, s.tdoaResidual,
@@ -99,7 +88,7 @@ std::string solutionLines(const char *label, const std::optional<GeoPoint> &poin
 
 Json qualityToJson(const FixQuality &q, const ReportSettings &settings) {
     const double scale = ellipseScale(settings);
-    return {{"status", statusName(q.status)},
+    return {{"status", TwoStar_NAME(TWOSTAR_STATUS_QUALITY, q.status)},
             {"tdoaResidualMeters", finiteOrNull(q.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(q.fdoaResidual)},
             {"crossingAngleDegrees", q.crossingAngle},
@@ -115,7 +104,7 @@ Json qualityOrNull(const std::optional<FixQuality> &quality, const ReportSetting
 }
 
 Json solutionToJson(const FixSolution &s) {
-    return {{"status", fixStatusName(s.status).json},
+    return {{"status", TwoStar_NAME(TWOSTAR_STATUS_FIX, s.status)},
             {"tdoaResidualMeters", finiteOrNull(s.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(s.fdoaResidual)},
             {"passes", s.passes}};
@@ -135,18 +124,18 @@ std::string searchedText(const SearchedGrid &s) {
 
 }  // namespace
 
-StatusName fixStatusName(int status) {
+const char *fixStatusText(int status) {
     switch (status) {
-        case TWOSTAR_FIX_FOUND: return {"found", "found"};
-        case TWOSTAR_FIX_NO_LINE: return {"noLine", "no line: a line has no row in the grid's area"};
-        case TWOSTAR_FIX_NO_SECOND_CROSSING: return {"noSecondCrossing", "no second crossing"};
-        case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
-        case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
-        case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
-        case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
-        case TWOSTAR_FIX_SAME_AS_PRIMARY: return {"sameAsPrimary", "the same point as the primary"};
+        case TWOSTAR_FIX_FOUND: return "found";
+        case TWOSTAR_FIX_NO_LINE: return "no line: a line has no row in the grid's area";
+        case TWOSTAR_FIX_NO_SECOND_CROSSING: return "no second crossing";
+        case TWOSTAR_FIX_SINGULAR: return "singular: the refinement broke down";
+        case TWOSTAR_FIX_NOT_CONVERGED: return "not converged";
+        case TWOSTAR_FIX_INVALID_INPUT: return "invalid input";
+        case TWOSTAR_FIX_NOT_VISIBLE: return "not visible: a satellite is below the horizon there";
+        case TWOSTAR_FIX_SAME_AS_PRIMARY: return "the same point as the primary";
     }
-    return {"unknown", "unknown"};
+    return "unknown";
 }
 
 double ellipseScale(const ReportSettings &settings) {
@@ -186,9 +175,23 @@ std::string areaText(const SearchArea &a) {
     return format("latitudes %g..%g, ", a.latMin, a.latMax) + format("longitudes %g..%g", a.lonMin, a.lonMax);
 }
 
-Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportSettings &settings) {
+Json checksToJson(const std::vector<ScenarioFinding> &findings) {
+    Json checks = Json::array();
+    for (const ScenarioFinding &f : findings) checks.push_back(toJson(f));
+    return checks;
+}
+
+std::string warningLines(const std::vector<ScenarioFinding> &warnings) {
+    std::string lines;
+    for (const ScenarioFinding &w : warnings) lines += "warning        " + findingText(w) + "\n";
+    return lines;
+}
+
+Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int line,
+               const ReportSettings &settings) {
     Json j = {{"line", line}};
     if (scenario.id) j["id"] = toJson(*scenario.id);
+    j["checks"] = checksToJson(warnings);
     j["primary"] = pointOrNull(fix.primary);
     j["secondary"] = pointOrNull(fix.secondary);
     if (scenario.emitter)
@@ -204,9 +207,10 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportS
     return j;
 }
 
-std::string fixToText(const Fix &fix, const Scenario &scenario, const ReportSettings &settings) {
+std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
+                      const ReportSettings &settings) {
     const FixReport &r = fix.report;
-    std::string text = solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario.emitter,
+    std::string text = warningLines(warnings) + solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario.emitter,
                                      settings) +
                        solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality,
                                      scenario.emitter, settings);

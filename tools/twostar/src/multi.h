@@ -9,6 +9,7 @@
 #include "fix_report.h"
 #include "input.h"
 #include "json_fields.h"
+#include "plausibility.h"
 #include "scenario.h"
 
 namespace twostar::cli {
@@ -21,11 +22,13 @@ struct MultiScenario {
     std::optional<FixGrid> grid;      // absent: the standard grid
     std::optional<GeoPoint> emitter;  // the true position, when known
     std::vector<Scenario> scenarios;
+    // TwoStar_CHECK's on each scenario, with its own emitter or else the file's.
+    std::vector<ScenarioFinding> warnings;
 };
 
 // The file of input, which must be one document, read from path; throws
 // BadInput with a message for every problem, each naming its field
-// ("scenarios[2].sat1").
+// ("scenarios[2].sat1"), the findings of TwoStar_CHECK among them.
 MultiScenario readMultiScenario(const Input &input, const std::string &path);
 
 struct MultiResult {

@@ -10,15 +10,16 @@ namespace twostar::cli {
 
 namespace {
 
-StatusName multiStatusName(int status) {
+// A status of TwoStar_MULTIS in words; files name it by TwoStar_NAME.
+const char *multiStatusText(int status) {
     switch (status) {
-        case TWOSTAR_MULTI_OK: return {"ok", "ok"};
-        case TWOSTAR_MULTI_INVALID_INPUT: return {"invalidInput", "invalid input"};
-        case TWOSTAR_MULTI_NO_CANDIDATE: return {"noCandidate", "no candidate: no single fix gave a starting point"};
-        case TWOSTAR_MULTI_SINGULAR: return {"singular", "singular: the scenarios do not determine a position"};
-        case TWOSTAR_MULTI_NOT_CONVERGED: return {"notConverged", "not converged: the last position is given"};
+        case TWOSTAR_MULTI_OK: return "ok";
+        case TWOSTAR_MULTI_INVALID_INPUT: return "invalid input";
+        case TWOSTAR_MULTI_NO_CANDIDATE: return "no candidate: no single fix gave a starting point";
+        case TWOSTAR_MULTI_SINGULAR: return "singular: the scenarios do not determine a position";
+        case TWOSTAR_MULTI_NOT_CONVERGED: return "not converged: the last position is given";
     }
-    return {"unknown", "unknown"};
+    return "unknown";
 }
 
 Json fitToJson(const MeasurementFit &f) {
@@ -46,7 +47,8 @@ bool hasPosition(const MultiFix &fix) {
 Json multiToJson(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings) {
     const MultiFix &f = result.fix;
     const double scale = ellipseScale(settings);
-    Json j = {{"status", multiStatusName(f.status).json},
+    Json j = {{"checks", checksToJson(multi.warnings)},
+              {"status", TwoStar_NAME(TWOSTAR_STATUS_MULTI, f.status)},
               {"position", hasPosition(f) ? toJson(f.position) : Json(nullptr)},
               {"ellipse",
                {{"confidence", settings.confidence.value_or(kOneSigmaConfidence)},
@@ -73,7 +75,7 @@ Json multiToJson(const MultiResult &result, const MultiScenario &multi, const Re
 
 std::string multiToText(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings) {
     const MultiFix &f = result.fix;
-    std::string text = multi.description.empty() ? "" : multi.description + "\n";
+    std::string text = (multi.description.empty() ? "" : multi.description + "\n") + warningLines(multi.warnings);
     text += "combined fix   ";
     if (hasPosition(f)) {
         text += latLonText(f.position) + " from " + std::to_string(result.fits.size()) + " scenarios";
@@ -86,7 +88,7 @@ std::string multiToText(const MultiResult &result, const MultiScenario &multi, c
     } else {
         text += "none\n";
     }
-    text += std::string("  solve        ") + multiStatusName(f.status).text + " after " + std::to_string(f.iterations) +
+    text += std::string("  solve        ") + multiStatusText(f.status) + " after " + std::to_string(f.iterations) +
             " iterations, the best of " + std::to_string(f.candidates) + " starting points\n";
     if (hasPosition(f))
         for (std::size_t i = 0; i < result.fits.size(); ++i) text += fitText(i, result.fits[i]);

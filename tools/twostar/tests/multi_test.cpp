@@ -15,9 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-// The file format's names of TwoStar_MULTI's statuses, by value.
-const char *const kMultiStatusNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged"};
-
 struct LibraryMulti {
     MultiFix fix;
     std::vector<MeasurementFit> fits;
@@ -46,7 +43,7 @@ void expectNumber(const json &actual, double expected) {
 
 void expectCombinedFix(const json &actual, const LibraryMulti &expected) {
     const MultiFix &f = expected.fix;
-    EXPECT_EQ(actual.at("status"), kMultiStatusNames[f.status]);
+    EXPECT_EQ(actual.at("status"), TwoStar_NAME(TWOSTAR_STATUS_MULTI, f.status));
     const json &p = actual.at("position");
     EXPECT_EQ(p.at("lonDegrees").get<double>(), f.position.lon);
     EXPECT_EQ(p.at("latDegrees").get<double>(), f.position.lat);

@@ -95,7 +95,7 @@ TEST(Report, CsvRowsHoldTheLibrarysNumbers) {
     EXPECT_FALSE(std::getline(rows, more));
     EXPECT_EQ(header, "id,line,solution,status,latDegrees,lonDegrees,heightMeters,semiMajorMeters,semiMinorMeters,"
                       "majorAxisBearingDegrees,ellipseConfidence,cep50Meters,tdoaResidualMeters,fdoaResidualHertz,"
-                      "error");
+                      "checks,error");
     const std::string quotedId = "\"pass \"\"7\"\", east\"";
     const LibraryScenario s = fromJson(scenario);
     const FixReport report = libraryReport(s);
@@ -104,7 +104,7 @@ TEST(Report, CsvRowsHoldTheLibrarysNumbers) {
         SCOPED_TRACE(name);
         ASSERT_EQ(row.rfind(quotedId + ",1," + name + ",found,", 0), 0u) << row;
         const std::vector<std::string> f = fieldsOf(row.substr(quotedId.size()));
-        ASSERT_EQ(f.size(), 15u) << row;
+        ASSERT_EQ(f.size(), 16u) << row;
         EXPECT_NEAR(std::stod(f[4]), solution.point.lat, 5e-10) << "rounded to 1e-9 degrees";
         EXPECT_NEAR(std::stod(f[5]), solution.point.lon, 5e-10);
         EXPECT_EQ(f[4].size() - f[4].find('.') - 1, 9u) << f[4];
@@ -116,13 +116,67 @@ TEST(Report, CsvRowsHoldTheLibrarysNumbers) {
         EXPECT_EQ(std::stod(f[11]), q.cep50);
         EXPECT_EQ(std::stod(f[12]), solution.tdoaResidual);
         EXPECT_EQ(std::stod(f[13]), solution.fdoaResidual);
-        EXPECT_EQ(f[14], "");
+        EXPECT_EQ(f[14], "") << "no warning of TwoStar_CHECK";
+        EXPECT_EQ(f[15], "");
     }
     // The other formats repeat the id as well.
     const ToolRun jsonRun = runTool(scratch.path(), {"fix", "scenario.json"});
     EXPECT_EQ(json::parse(jsonRun.out).at("id"), scenario.at("id"));
     const ToolRun text = runTool(scratch.path(), {"fix", "scenario.json", "--format", "text"});
     EXPECT_EQ(text.out.rfind("id             \"pass \\\"7\\\", east\"\n", 0), 0u) << text.out;
+}
+
+// TwoStar_CHECK's findings on the scenario, each with TwoStar_EXPLAIN's sentence.
+std::vector<std::pair<CheckFinding, std::string>> libraryFindings(const json &scenario) {
+    const Measurement m = measurementOf(fromJson(scenario));
+    CheckFinding findings[TWOSTAR_CHECK_MAX_FINDINGS];
+    int count = 0;
+    TwoStar_CHECK(&m, nullptr, findings, TWOSTAR_CHECK_MAX_FINDINGS, &count);
+    std::vector<std::pair<CheckFinding, std::string>> explained;
+    for (int i = 0; i < count; ++i) {
+        char sentence[512];
+        TwoStar_EXPLAIN(&findings[i], sentence, sizeof sentence);
+        explained.push_back({findings[i], sentence});
+    }
+    return explained;
+}
+
+TEST(Report, WarningsOfTheCheckInEveryFormat) {
+    // A station's height given as its distance from the Earth's centre: the
+    // library warns, and the fix still runs.
+    Scratch scratch;
+    json scenario = json::parse(readFile(example("two-solutions.json")));
+    scenario["station1"]["heightMeters"] = 6.37e6;
+    writeFile(scratch / "scenario.json", scenario.dump());
+    const auto findings = libraryFindings(scenario);
+    ASSERT_EQ(findings.size(), 1u);
+    ASSERT_EQ(findings[0].first.code, TWOSTAR_CHECK_STATION1_HEIGHT);
+    ASSERT_EQ(findings[0].first.severity, TWOSTAR_SEVERITY_WARNING);
+    const std::string &sentence = findings[0].second;
+    const std::string named = "field \"station1.heightMeters\": " + sentence;
+
+    const ToolRun run = runTool(scratch.path(), {"fix", "scenario.json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "scenario.json: warning: " + named + "\n");
+    const json result = json::parse(run.out);
+    EXPECT_EQ(result.at("checks"), (json{{{"code", "station1Height"}, {"severity", "warning"},
+                                          {"fields", {"station1.heightMeters"}}, {"message", sentence}}}));
+    EXPECT_TRUE(result.at("primary").is_object());
+
+    const ToolRun text = runTool(scratch.path(), {"fix", "scenario.json", "--format", "text"});
+    EXPECT_EQ(countOf(text.out, "\nwarning        " + named + "\nprimary fix    "), 1) << text.out;
+    const ToolRun csv = runTool(scratch.path(), {"fix", "scenario.json", "--format", "csv"});
+    const std::vector<std::string> rows = linesOf(csv.out);
+    ASSERT_EQ(rows.size(), 3u) << csv.out;
+    for (const std::string &row : {rows[1], rows[2]}) EXPECT_EQ(fieldsOf(row).at(14), "station1Height") << row;
+
+    // In a batch each record reports it, and standard error once.
+    writeFile(scratch / "batch.jsonl", scenario.dump() + "\n" + scenario.dump() + "\n");
+    const ToolRun batch = runTool(scratch.path(), {"fix", "batch.jsonl"});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(countOf(batch.err, "batch.jsonl:1: warning: " + named + "\n"), 1) << batch.err;
+    EXPECT_EQ(countOf(batch.err, "warning"), 1) << batch.err;
+    for (const std::string &line : linesOf(batch.out)) EXPECT_EQ(json::parse(line).at("checks"), result.at("checks"));
 }
 
 TEST(Scenario, DeprecatedDeviationsAreOfTargetMinusReference) {

@@ -98,10 +98,6 @@ void expectQuality(const json &actual, const FixQuality &expected) {
     EXPECT_EQ(actual.at("cep50Meters").get<double>(), expected.cep50);
 }
 
-// The file format's names of TwoStar_FIX's statuses, by value.
-const char *const kFixStatusNames[] = {"found", "noLine", "noSecondCrossing", "singular", "notConverged",
-                                       "invalidInput"};
-
 void expectResidual(const json &actual, double expected) {
     if (std::isfinite(expected))
         EXPECT_EQ(actual.get<double>(), expected);
@@ -114,7 +110,7 @@ void expectSolutionDetails(const json &actual, const FixReport &expected) {
     for (const auto &[name, solution] : {std::pair{"primary", expected.primary}, std::pair{"secondary", expected.secondary}}) {
         SCOPED_TRACE(name);
         const json &a = actual.at(name);
-        EXPECT_EQ(a.at("status"), kFixStatusNames[solution.status]);
+        EXPECT_EQ(a.at("status"), TwoStar_NAME(TWOSTAR_STATUS_FIX, solution.status));
         expectResidual(a.at("tdoaResidualMeters"), solution.tdoaResidual);
         expectResidual(a.at("fdoaResidualHertz"), solution.fdoaResidual);
         EXPECT_EQ(a.at("passes"), solution.passes);
