@@ -45,7 +45,7 @@ std::string joined(const std::vector<std::string> &messages) {
     return text;
 }
 
-RecordResult fixRecord(const Record &record, const std::string &name, const FixSettings &settings) {
+RecordResult fixRecord(const Record &record, const std::string &name, const FixCommandSettings &settings) {
     const RecordPlace place{record.line.number, name + ":" + std::to_string(record.line.number), true};
     RecordResult result{Outcome::error, record.index > 0 && settings.format == FixFormat::text ? "\n" : "",
                         place.line, "", {}, {}};
@@ -65,15 +65,15 @@ RecordResult fixRecord(const Record &record, const std::string &name, const FixS
         result.output += errorOutput(place, idOf(parsed.value), result.error, settings.format);
         return result;
     }
-    const Fix fix = computeFix(*scenario);
-    result.outcome = fix.primary ? Outcome::fixed : Outcome::withoutPrimary;
+    const Fix fix = computeFix(*scenario, settings.elevationMaskDegrees);
+    result.outcome = isVisiblePoint(fix.report.primary) ? Outcome::fixed : Outcome::withoutPrimary;
     result.output += fixOutput(fix, *scenario, result.checkWarnings, place, settings);
     return result;
 }
 
 }  // namespace
 
-BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixSettings &settings,
+BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixCommandSettings &settings,
                       unsigned threads, std::optional<std::size_t> total) {
     out.write(outputStart(settings.format));
     std::size_t taken = 0, index = 0;

@@ -87,15 +87,6 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
     return drawMap(content, format);
 }
 
-// CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers; each option is checked here by name.
-void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY) {
-    if (std::isfinite(value) && low <= value && value <= high) return;
-    const std::string range = std::isfinite(high)  ? "between " + shortestText(low) + " and " + shortestText(high)
-                              : std::isfinite(low) ? "a finite number, at least " + shortestText(low)
-                                                   : "a finite number";
-    throw BadInput(option + " must be " + range + ", not " + shortestText(value));
-}
-
 void checkSimulateOptions(const SimulateOptions &o) {
     if (o.count < 1) throw BadInput("--count must be at least 1");
     requireNumber("--time-bias-seconds", o.timeBiasSeconds);
@@ -109,6 +100,14 @@ void checkSimulateOptions(const SimulateOptions &o) {
 }
 
 }  // namespace
+
+void requireNumber(const std::string &option, double value, double low, double high) {
+    if (std::isfinite(value) && low <= value && value <= high) return;
+    const std::string range = std::isfinite(high)  ? "between " + shortestText(low) + " and " + shortestText(high)
+                              : std::isfinite(low) ? "a finite number, at least " + shortestText(low)
+                                                   : "a finite number";
+    throw BadInput(option + " must be " + range + ", not " + shortestText(value));
+}
 
 namespace {
 
@@ -143,7 +142,7 @@ std::vector<std::filesystem::path> createFolder(const std::filesystem::path &fol
 void runDemo(const DemoOptions &options) {
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
-    const Fix fix = computeFix(scenario);
+    const Fix fix = computeFix(scenario, kHorizonDegrees);
     const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
 
     // Everything made before anything is written, and the four written together or not at all.

@@ -19,7 +19,7 @@ std::string heading(const RecordPlace &place, const std::optional<ScenarioId> &i
 std::string outputStart(FixFormat format) { return format == FixFormat::csv ? csvHeader() : ""; }
 
 std::string fixOutput(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
-                      const RecordPlace &place, const FixSettings &settings) {
+                      const RecordPlace &place, const FixCommandSettings &settings) {
     switch (settings.format) {
         case FixFormat::json:
             return fixToJson(fix, scenario, warnings, place.line, settings.report)

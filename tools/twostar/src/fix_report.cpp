@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "models/visibility.h"
 #include "scenario_json.h"
 
 namespace twostar::cli {
@@ -31,6 +32,9 @@ const char *adviceFor(int primaryStatus) {
         case TWOSTAR_FIX_NO_LINE: return "give the scenario a \"searchArea\" or \"grid\" that holds the emitter";
         case TWOSTAR_FIX_SINGULAR: return "give the scenario a \"grid\" with finer steps around the emitter";
         case TWOSTAR_FIX_INVALID_INPUT: return "check the scenario's measurements, carriers and deviations";
+        case TWOSTAR_FIX_NOT_VISIBLE:
+            return "neither solution is seen by both satellites above the elevation mask: lower --elevation-mask, or "
+                   "give the scenario a \"grid\" that holds the emitter";
     }
     return "";
 }
@@ -63,9 +67,20 @@ std::string ellipseText(const FixQuality &q, double scale) {
            format("; lines cross at %.1f°", q.crossingAngle);
 }
 
-// "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point.
-std::string statusText(const FixSolution &s) {
+// "satellite 2 stands at 3.2°", "satellites 1 and 2 stand at -3.2° and -4.0°": those below the mask.
+std::string belowMaskText(const Elevations &e, double mask) {
+    const bool first = !aboveMask(e.sat1, mask), second = !aboveMask(e.sat2, mask);
+    if (first && second) return format("satellites 1 and 2 stand at %.1f° and %.1f°", e.sat1, e.sat2);
+    return first ? format("satellite 1 stands at %.1f°", e.sat1) : format("satellite 2 stands at %.1f°", e.sat2);
+}
+
+// "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point; of a point not
+// visible, which satellite cannot see it.
+std::string statusText(const FixSolution &s, const Scenario &scenario, double mask) {
     std::string text = fixStatusText(s.status);
+    if (s.status == TWOSTAR_FIX_NOT_VISIBLE)
+        text += " (" + belowMaskText(elevationsAt(scenario, s.point), mask) +
+                format(" there, below the elevation mask of %g°)", mask);
     if (!hasPoint(s)) return text;
     char rest[128];
     std::snprintf(rest, sizeof rest, " after %d passes; final residuals %.2g m, %.2g Hz", s.passes, s.tdoaResidual,
@@ -74,16 +89,17 @@ std::string statusText(const FixSolution &s) {
 }
 
 std::string solutionLines(const char *label, const std::optional<GeoPoint> &point, const FixSolution &solution,
-                          const std::optional<FixQuality> &quality, const std::optional<GeoPoint> &emitter,
+                          const std::optional<FixQuality> &quality, const Scenario &scenario, double mask,
                           const ReportSettings &settings) {
+    const std::optional<GeoPoint> &emitter = scenario.emitter;
     std::string lines = label;
-    if (!point) return lines + "none\n  status       " + statusText(solution) + "\n";
+    if (!point) return lines + "none\n  status       " + statusText(solution, scenario, mask) + "\n";
     // A height of -1e-9 m is 0.0 m, not -0.0 m.
     lines += latLonText(*point) + format(", height %.1f m", std::fabs(point->height) < 0.05 ? 0.0 : point->height);
     if (emitter) lines += ", " + distanceText(distanceMeters(*point, *emitter)) + " from the true emitter";
     lines += "\n";
     if (quality) lines += ellipseLabel(settings) + ellipseText(*quality, ellipseScale(settings)) + "\n";
-    return lines + "  status       " + statusText(solution) + "\n";
+    return lines + "  status       " + statusText(solution, scenario, mask) + "\n";
 }
 
 Json qualityToJson(const FixQuality &q, const ReportSettings &settings) {
@@ -110,9 +126,10 @@ Json solutionToJson(const FixSolution &s) {
             {"passes", s.passes}};
 }
 
-Json searchedToJson(const SearchedGrid &searched) {
+Json searchedToJson(const SearchedGrid &searched, double mask) {
     Json j = toJson(searched.grid);
     j["source"] = sourceName(searched.source);
+    j["elevationMaskDegrees"] = mask;
     return j;
 }
 
@@ -132,7 +149,7 @@ const char *fixStatusText(int status) {
         case TWOSTAR_FIX_SINGULAR: return "singular: the refinement broke down";
         case TWOSTAR_FIX_NOT_CONVERGED: return "not converged";
         case TWOSTAR_FIX_INVALID_INPUT: return "invalid input";
-        case TWOSTAR_FIX_NOT_VISIBLE: return "not visible: a satellite is below the horizon there";
+        case TWOSTAR_FIX_NOT_VISIBLE: return "not visible";
         case TWOSTAR_FIX_SAME_AS_PRIMARY: return "the same point as the primary";
     }
     return "unknown";
@@ -202,22 +219,23 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<Scena
                         {"secondary", qualityOrNull(fix.secondaryQuality, settings)}};
     j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
                       {"secondary", solutionToJson(fix.report.secondary)}};
-    j["searched"] = searchedToJson(fix.searched);
-    if (!fix.primary) j["advice"] = adviceFor(fix.report.primary.status);
+    j["searched"] = searchedToJson(fix.searched, fix.elevationMaskDegrees);
+    if (!isVisiblePoint(fix.report.primary)) j["advice"] = adviceFor(fix.report.primary.status);
     return j;
 }
 
 std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
                       const ReportSettings &settings) {
     const FixReport &r = fix.report;
-    std::string text = warningLines(warnings) + solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario.emitter,
-                                     settings) +
-                       solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality,
-                                     scenario.emitter, settings);
+    const double mask = fix.elevationMaskDegrees;
+    std::string text =
+        warningLines(warnings) +
+        solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario, mask, settings) +
+        solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality, scenario, mask, settings);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
     if (missingFromGrid(r.primary) || missingFromGrid(r.secondary))
         text += "searched       " + searchedText(fix.searched) + "\n";
-    if (!fix.primary) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";
+    if (!isVisiblePoint(r.primary)) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";
     return text;
 }
 

@@ -124,6 +124,11 @@ int main(int argc, char **argv) {
                            "probability the reported ellipses hold the position, e.g. 0.95 (default: the 1-sigma "
                            "ellipse, 0.3935)");
     fixCommand->add_option("--threads", fix.threads, "threads of a batch (default: the machine's)");
+    fixCommand
+        ->add_option("--elevation-mask", fix.elevationMask,
+                     "degrees above the horizon a satellite must stand to be seen from a solution, -90..90; one "
+                     "below is not visible and never the primary while the other is")
+        ->capture_default_str();
     fixCommand->footer(std::string("Example: twostar fix examples/scenarios/two-solutions.json --format text\n\n") +
                        kExitCodes);
     fixCommand->callback([&] { exitCode = runFix(fix); });

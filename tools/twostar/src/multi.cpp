@@ -72,13 +72,15 @@ MultiScenario readMultiScenario(const Input &input, const std::string &path) {
     return multi;
 }
 
-MultiResult computeMulti(const MultiScenario &multi) {
+MultiResult computeMulti(const MultiScenario &multi, double elevationMaskDegrees) {
     std::vector<Measurement> measurements;
     for (const Scenario &s : multi.scenarios) measurements.push_back(measurementOf(s));
-    const FixGrid grid = multi.grid.value_or(kStandardFixGrid);
+    const ::FixSettings settings = {multi.grid.value_or(kStandardFixGrid), elevationMaskDegrees};
     MultiResult result;
     result.fits.resize(measurements.size());
-    TwoStar_MULTI(measurements.data(), static_cast<int>(measurements.size()), &grid, &result.fix, result.fits.data());
+    result.elevationMaskDegrees = elevationMaskDegrees;
+    TwoStar_MULTIS(measurements.data(), static_cast<int>(measurements.size()), &settings, &result.fix,
+                   &result.alternative, result.fits.data());
     return result;
 }
 

@@ -1,4 +1,4 @@
-// Many scenarios of one emitter combined into one position (TwoStar_MULTI):
+// Many scenarios of one emitter combined into one position (TwoStar_MULTIS):
 // the --multi file, the combined fix, and its reports.
 #pragma once
 
@@ -33,16 +33,21 @@ MultiScenario readMultiScenario(const Input &input, const std::string &path);
 
 struct MultiResult {
     MultiFix fix{};
-    std::vector<MeasurementFit> fits;  // one per scenario, in order
+    MultiFix alternative{};  // the second minimum, where there is one
+    std::vector<MeasurementFit> fits;  // one per scenario, in order, at fix
+    double elevationMaskDegrees = 0;   // the single fixes' and the minima's
 };
 
-MultiResult computeMulti(const MultiScenario &multi);
+MultiResult computeMulti(const MultiScenario &multi, double elevationMaskDegrees);
 
 // Both with the semi-axes scaled to the settings' confidence.
 Json multiToJson(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings);
 std::string multiToText(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings);
 
-// Whether the combined fix gives a position.
+// Whether the combined fix gives a position, one of two where it is ambiguous.
 bool hasPosition(const MultiFix &fix);
+
+// Whether it gives one position to act on: a position, not ambiguous.
+bool isDecided(const MultiFix &fix);
 
 }  // namespace twostar::cli

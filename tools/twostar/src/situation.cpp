@@ -29,7 +29,7 @@ Situation makeSituation(const Scenario &scenario, const Lines &lines, const Fix 
 }
 
 Situation makeSituation(const Scenario &scenario) {
-    return makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), computeFix(scenario));
+    return makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), computeFix(scenario, kHorizonDegrees));
 }
 
 const char *kindName(PlaceKind kind) {

@@ -6,6 +6,7 @@
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
+#include "models/visibility.h"
 
 namespace twostar::cli {
 
@@ -42,11 +43,13 @@ Measurement measurementOf(const Scenario &s) {
             c.fDownTargetHertz, c.fUpRefHertz,   c.fDownRefHertz,  sigmas};
 }
 
-Fix computeFix(const Scenario &s) {
+Fix computeFix(const Scenario &s, double elevationMaskDegrees) {
     const Measurement measurement = measurementOf(s);
     Fix fix;
     fix.searched = fixGridOf(s);
-    TwoStar_FIX(&measurement, &fix.searched.grid, &fix.report);
+    fix.elevationMaskDegrees = elevationMaskDegrees;
+    const ::FixSettings settings = {fix.searched.grid, elevationMaskDegrees};
+    TwoStar_FIXS(&measurement, &settings, &fix.report);
     fix.primary = solutionOrNone(fix.report.primary.point);
     fix.secondary = solutionOrNone(fix.report.secondary.point);
     if (s.standardDeviations) {
@@ -94,6 +97,11 @@ Lines traceShiftedLines(const Scenario &s, const SearchArea &area, double dtoShi
 }
 
 Lines traceLines(const Scenario &s, const SearchArea &area) { return traceShiftedLines(s, area, 0, 0); }
+
+Elevations elevationsAt(const Scenario &s, const GeoPoint &point) {
+    const EcefVector at = geoToEcef(point);
+    return {elevation(point, at, {s.sat1.x, s.sat1.y, s.sat1.z}), elevation(point, at, {s.sat2.x, s.sat2.y, s.sat2.z})};
+}
 
 double distanceMeters(const GeoPoint &a, const GeoPoint &b) {
     const EcefVector p = geoToEcef(a), q = geoToEcef(b);

@@ -80,10 +80,11 @@ Measurement measurementOf(const LibraryScenario &s) {
             s.dfoRef,   s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, s.sigmas.value_or(ErrorSigmas{})};
 }
 
-FixReport libraryReport(const LibraryScenario &s) {
+FixReport libraryReport(const LibraryScenario &s, double elevationMask) {
     const Measurement m = measurementOf(s);
+    const FixSettings settings = {s.grid.value_or(FixGrid TWOSTAR_STANDARD_GRID), elevationMask};
     FixReport report{};
-    TwoStar_FIX(&m, s.grid ? &*s.grid : nullptr, &report);
+    TwoStar_FIXS(&m, &settings, &report);
     return report;
 }
 

@@ -29,8 +29,8 @@ LibraryScenario fromFile(const std::string &path);
 FixResult libraryFix(const LibraryScenario &s);
 // The scenario as TwoStar_FIX and TwoStar_MULTI take it; sigmas 0 without standardDeviations.
 Measurement measurementOf(const LibraryScenario &s);
-// TwoStar_FIX over the file's grid, or NULL (the standard grid) without one.
-FixReport libraryReport(const LibraryScenario &s);
+// TwoStar_FIXS over the file's grid, or the standard grid without one, with the elevation mask (degrees).
+FixReport libraryReport(const LibraryScenario &s, double elevationMask = 0);
 FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point);  // needs s.sigmas
 // The lines with every crossing counted (TwoStar_SCXN, TwoStar_PCXN), as the tool traces them.
 std::vector<CountedRow> libraryTdoaRows(const LibraryScenario &s);

@@ -2,6 +2,7 @@
 // confidence, a secondary that is the primary again, CSV rows, and scenario
 // files with the deprecated names of the deviations.
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,48 @@ TEST(Report, ConfidenceScalesTheSemiAxes) {
     const json e99 = json::parse(multi.out).at("ellipse"), e1 = json::parse(multiSigma.out).at("ellipse");
     const double k = e99.at("semiMajorMeters").get<double>() / e1.at("semiMajorMeters").get<double>();
     EXPECT_NEAR(1 - std::exp(-k * k / 2), 0.99, 1e-12);
+}
+
+TEST(Report, ElevationMaskMakesSolutionsNotVisible) {
+    // The example's solutions: the emitter at 41.4°N, seeing the satellites
+    // at 41.5° and 41.9°, and the second crossing at 8.2°N, at 78.2° and 79.8°.
+    Scratch scratch;
+    const LibraryScenario s = fromFile(example("two-solutions.json"));
+    const struct {
+        double mask;
+        int exitCode;
+        const char *notVisible;  // the status line's words on the solution not visible; null: none
+    } cases[] = {
+        {0, 0, nullptr},
+        {41.7, 0, "not visible (satellite 1 stands at 41.5° there, below the elevation mask of 41.7°)"},
+        {50, 0, "not visible (satellites 1 and 2 stand at 41.5° and 41.9° there, below the elevation mask of 50°)"},
+        {80, 3, "not visible (satellites 1 and 2 stand at 78.2° and 79.8° there, below the elevation mask of 80°)"},
+    };
+    for (const auto &c : cases) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "%g", c.mask);
+        SCOPED_TRACE(mask);
+        const FixReport expected = libraryReport(s, c.mask);
+        const ToolRun run = runTool(scratch.path(), {"fix", example("two-solutions.json"), "--elevation-mask", mask});
+        EXPECT_EQ(run.exitCode, c.exitCode) << "3: no solution the satellites see\n" << run.err;
+        const json result = json::parse(run.out);
+        for (const auto &[name, solution] :
+             {std::pair{"primary", expected.primary}, std::pair{"secondary", expected.secondary}}) {
+            EXPECT_EQ(result.at(name).at("latDegrees").get<double>(), solution.point.lat) << name;
+            EXPECT_EQ(result.at("solutions").at(name).at("status"), TwoStar_NAME(TWOSTAR_STATUS_FIX, solution.status));
+        }
+        EXPECT_EQ(result.at("searched").at("elevationMaskDegrees").get<double>(), c.mask);
+        EXPECT_EQ(result.contains("advice"), c.exitCode == 3);
+        const ToolRun text = runTool(scratch.path(), {"fix", example("two-solutions.json"), "--elevation-mask", mask,
+                                                      "--format", "text"});
+        if (c.notVisible)
+            EXPECT_EQ(countOf(text.out, std::string("\n  status       ") + c.notVisible + " after "), 1) << text.out;
+        else
+            EXPECT_EQ(countOf(text.out, "not visible"), 0) << text.out;
+    }
+    // Above the mask of 41.7° the second crossing is the primary, the emitter's the secondary.
+    EXPECT_EQ(libraryReport(s, 41.7).secondary.status, TWOSTAR_FIX_NOT_VISIBLE);
+    EXPECT_EQ(libraryReport(s, 41.7).primary.point.lat, libraryReport(s).secondary.point.lat);
 }
 
 TEST(Report, SecondaryAtThePrimaryIsNoSecondSolution) {
@@ -177,6 +220,20 @@ TEST(Report, WarningsOfTheCheckInEveryFormat) {
     EXPECT_EQ(countOf(batch.err, "batch.jsonl:1: warning: " + named + "\n"), 1) << batch.err;
     EXPECT_EQ(countOf(batch.err, "warning"), 1) << batch.err;
     for (const std::string &line : linesOf(batch.out)) EXPECT_EQ(json::parse(line).at("checks"), result.at("checks"));
+
+    // The combined fix names the scenario it is about.
+    json multi = json::parse(readFile(example("multi.json")));
+    multi["scenarios"][4]["station1"]["heightMeters"] = 6.37e6;
+    writeFile(scratch / "multi.json", multi.dump());
+    const ToolRun combined = runTool(scratch.path(), {"fix", "--multi", "multi.json"});
+    ASSERT_EQ(combined.exitCode, 0) << combined.err;
+    const json checks = json::parse(combined.out).at("checks");
+    ASSERT_EQ(checks.size(), 1u) << checks;
+    EXPECT_EQ(checks[0].at("fields"), json::array({"scenarios[4].station1.heightMeters"}));
+    EXPECT_EQ(countOf(combined.err, "multi.json: warning: field \"scenarios[4].station1.heightMeters\": Heights in "
+                                    "metres above the ellipsoid expected: "),
+              1)
+        << combined.err;
 }
 
 TEST(Scenario, DeprecatedDeviationsAreOfTargetMinusReference) {
