@@ -63,11 +63,15 @@ Json alternativeToJson(const MultiFix &a, const MultiScenario &multi, const Repo
     return j;
 }
 
+// ", 3634.33 km from the true emitter" where the file knows it.
+std::string distanceClause(const MultiFix &f, const MultiScenario &multi) {
+    return multi.emitter ? ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter"
+                         : "";
+}
+
 // "41.4000°N 18.1000°E, cost 0.0123, 3634.33 km from the true emitter"
 std::string positionText(const MultiFix &f, const MultiScenario &multi) {
-    std::string text = latLonText(f.position) + format(", cost %.3g", f.cost);
-    if (multi.emitter) text += ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter";
-    return text;
+    return latLonText(f.position) + format(", cost %.3g", f.cost) + distanceClause(f, multi);
 }
 
 std::string ellipseLine(const MultiFix &f, const ReportSettings &settings) {
@@ -119,9 +123,7 @@ std::string multiToText(const MultiResult &result, const MultiScenario &multi, c
         text += "  either       " + positionText(f, multi) + "\n" + ellipseLine(f, settings);
         text += "  or           " + positionText(a, multi) + "\n" + ellipseLine(a, settings);
     } else if (hasPosition(f)) {
-        text += latLonText(f.position) + " from " + count;
-        if (multi.emitter) text += ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter";
-        text += "\n" + ellipseLine(f, settings);
+        text += latLonText(f.position) + " from " + count + distanceClause(f, multi) + "\n" + ellipseLine(f, settings);
         text += format("  consistency  cost %.3g for ", f.cost) + std::to_string(f.degreesOfFreedom) +
                 format(" degrees of freedom, p-value %.3g; outliers ", f.pValue) + std::to_string(f.outliers) + "\n";
         if (hasPosition(a)) text += "  runner-up    " + positionText(a, multi) + "; the scenarios rule it out\n";
