@@ -4,6 +4,7 @@
 
 #include "json_reader.h"
 #include "ordered_pipeline.h"
+#include "plausibility.h"
 #include "progress.h"
 #include "scenario_json.h"
 
@@ -27,7 +28,8 @@ struct RecordResult {
     std::string output;
     int line;
     std::string error;                  // why there is no fix
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // of reading it
+    std::vector<ScenarioFinding> checkWarnings;
 };
 
 // The id of a record that could not be read as a scenario, when it has a readable one.
@@ -43,30 +45,35 @@ std::string joined(const std::vector<std::string> &messages) {
     return text;
 }
 
-RecordResult fixRecord(const Record &record, const std::string &name, const FixSettings &settings) {
+RecordResult fixRecord(const Record &record, const std::string &name, const FixCommandSettings &settings) {
     const RecordPlace place{record.line.number, name + ":" + std::to_string(record.line.number), true};
     RecordResult result{Outcome::error, record.index > 0 && settings.format == FixFormat::text ? "\n" : "",
-                        place.line, "", {}};
+                        place.line, "", {}, {}};
     ParsedJson parsed = parseJson(record.line.text, record.line.number);
     Problems problems;
     for (const JsonProblem &p : parsed.problems) problems.errors.push_back(p.message);
     std::optional<Scenario> scenario;
     if (parsed.value) scenario = readScenario(*parsed.value, MeasurementsAre::required, problems);
     result.warnings = problems.warnings;
+    if (scenario && problems.errors.empty()) {
+        const std::vector<ScenarioFinding> findings = checkScenario(*scenario, scenario->emitter);
+        addFindings(findings, problems);
+        result.checkWarnings = warningsOf(findings);
+    }
     if (!problems.errors.empty() || !scenario) {
         result.error = joined(problems.errors);
         result.output += errorOutput(place, idOf(parsed.value), result.error, settings.format);
         return result;
     }
-    const Fix fix = computeFix(*scenario);
-    result.outcome = fix.primary ? Outcome::fixed : Outcome::withoutPrimary;
-    result.output += fixOutput(fix, *scenario, place, settings);
+    const Fix fix = computeFix(*scenario, settings.elevationMaskDegrees);
+    result.outcome = isVisiblePoint(fix.report.primary) ? Outcome::fixed : Outcome::withoutPrimary;
+    result.output += fixOutput(fix, *scenario, result.checkWarnings, place, settings);
     return result;
 }
 
 }  // namespace
 
-BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixSettings &settings,
+BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixCommandSettings &settings,
                       unsigned threads, std::optional<std::size_t> total) {
     out.write(outputStart(settings.format));
     std::size_t taken = 0, index = 0;
@@ -85,6 +92,7 @@ BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, c
     BatchSummary summary;
     Progress progress(total);
     std::set<std::string> warned;  // each warning once, for the first record that draws it
+    std::set<int> warnedCodes;     // each code of TwoStar_CHECK once, whatever its numbers
     auto deliver = [&](RecordResult &r) {
         out.write(r.output);
         ++summary.records;
@@ -96,8 +104,11 @@ BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, c
                     progress.print(reader.name() + ":" + std::to_string(r.line) + ": " + r.error);
                 break;
         }
+        const std::string where = reader.name() + ":" + std::to_string(r.line);
         for (const std::string &w : r.warnings)
-            if (warned.insert(w).second) progress.print(reader.name() + ":" + std::to_string(r.line) + ": warning: " + w);
+            if (warned.insert(w).second) progress.print(where + ": warning: " + w);
+        for (const ScenarioFinding &w : r.checkWarnings)
+            if (warnedCodes.insert(w.code).second) progress.print(where + ": warning: " + findingText(w));
         progress.update(summary.records);
     };
     const std::string name = reader.name();

@@ -20,7 +20,7 @@ struct BatchSummary {
 // fix, an error record for each without. Errors and warnings go to standard
 // error as they come (the first few of them), with a progress display when
 // that is a terminal (total: the number of records, when known).
-BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixSettings &settings,
+BatchSummary fixBatch(InputStart start, LineReader &reader, OutputStream &out, const FixCommandSettings &settings,
                       unsigned threads, std::optional<std::size_t> total);
 
 // "batch.jsonl: 8 records: 6 fixed, 1 without a primary solution, 1 with errors"

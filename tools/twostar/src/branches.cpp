@@ -7,7 +7,6 @@ namespace twostar::cli {
 
 namespace {
 
-constexpr double kAbsentCrossing = -1;  // the library's marker of an empty slot
 // Between adjacent rows a branch moves less than this in longitude; a wider
 // jump means another branch, not a nearly east-west stretch of this one.
 constexpr double kMaxLonJumpDegrees = 5;
@@ -23,18 +22,17 @@ constexpr int kNew = -1;  // a crossing assigned to no open branch
 
 }  // namespace
 
-std::vector<Branch> joinBranches(std::span<const LineRow> rows, double rowStep) {
+std::vector<Branch> joinBranches(std::span<const CountedRow> rows, double rowStep) {
     std::vector<Branch> branches;
     std::vector<Open> open;  // the branches that reached the previous row
     double previousLat = std::numeric_limits<double>::quiet_NaN();
-    for (const LineRow &row : rows) {
+    for (const CountedRow &row : rows) {
         // The library leaves out rows without crossings: a gap ends every branch.
         if (!(std::fabs(row.lat - previousLat) < 1.5 * rowStep)) open.clear();
         previousLat = row.lat;
 
-        std::vector<double> crossings;
-        for (double lon : {row.lonA, row.lonB})
-            if (lon != kAbsentCrossing) crossings.push_back(lon);
+        std::vector<double> crossings = {row.lonA};
+        if (row.crossings == 2) crossings.push_back(row.lonB);
 
         // At most two crossings and two open branches: try both pairings.
         std::vector<int> target(crossings.size(), kNew);  // index into open

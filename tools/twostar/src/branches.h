@@ -18,6 +18,6 @@ using Branch = std::vector<LonLat>;
 // is nearest, the two crossings of one row never joining the same branch; a
 // crossing with no branch near enough starts a new one. rowStep is the
 // latitude spacing of the rows, degrees.
-std::vector<Branch> joinBranches(std::span<const LineRow> rows, double rowStep);
+std::vector<Branch> joinBranches(std::span<const CountedRow> rows, double rowStep);
 
 }  // namespace twostar::cli

@@ -14,6 +14,7 @@
 #include "map_plot.h"
 #include "multi.h"
 #include "output_file.h"
+#include "plausibility.h"
 #include "scenario_json.h"
 #include "simulate.h"
 
@@ -21,14 +22,26 @@ namespace twostar::cli {
 
 namespace {
 
+struct Single {
+    Scenario scenario;
+    std::string where;  // its place in messages
+};
+
 // The one scenario of a command that takes no JSON Lines.
-Scenario readSingle(const std::string &path, MeasurementsAre need, const char *command) {
+Single readSingle(const std::string &path, MeasurementsAre need, const char *command) {
     const Input input = readInput(path);
     if (input.documents.size() != 1)
         throw BadInput(displayName(path) + ": holds " +
                        std::to_string(input.documents.size()) + " scenarios (JSON Lines); " + command +
                        " takes one");
-    return readScenarios(input, need).front();
+    return {readScenarios(input, need).front(), input.documents.front().where};
+}
+
+// The scenario of a command that traces its lines, with its measurements, checked (TwoStar_CHECK).
+Scenario readPlausible(const std::string &path, const char *command) {
+    const Single single = readSingle(path, MeasurementsAre::required, command);
+    reportFindings(single.where, checkScenario(single.scenario, single.scenario.emitter));
+    return single.scenario;
 }
 
 // The lines one standard deviation either side of each measurement.
@@ -74,15 +87,6 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
     return drawMap(content, format);
 }
 
-// CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers; each option is checked here by name.
-void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY) {
-    if (std::isfinite(value) && low <= value && value <= high) return;
-    const std::string range = std::isfinite(high)  ? "between " + shortestText(low) + " and " + shortestText(high)
-                              : std::isfinite(low) ? "a finite number, at least " + shortestText(low)
-                                                   : "a finite number";
-    throw BadInput(option + " must be " + range + ", not " + shortestText(value));
-}
-
 void checkSimulateOptions(const SimulateOptions &o) {
     if (o.count < 1) throw BadInput("--count must be at least 1");
     requireNumber("--time-bias-seconds", o.timeBiasSeconds);
@@ -96,6 +100,14 @@ void checkSimulateOptions(const SimulateOptions &o) {
 }
 
 }  // namespace
+
+void requireNumber(const std::string &option, double value, double low, double high) {
+    if (std::isfinite(value) && low <= value && value <= high) return;
+    const std::string range = std::isfinite(high)  ? "between " + shortestText(low) + " and " + shortestText(high)
+                              : std::isfinite(low) ? "a finite number, at least " + shortestText(low)
+                                                   : "a finite number";
+    throw BadInput(option + " must be " + range + ", not " + shortestText(value));
+}
 
 namespace {
 
@@ -130,7 +142,7 @@ std::vector<std::filesystem::path> createFolder(const std::filesystem::path &fol
 void runDemo(const DemoOptions &options) {
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
-    const Fix fix = computeFix(scenario);
+    const Fix fix = computeFix(scenario, kHorizonDegrees);
     const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
 
     // Everything made before anything is written, and the four written together or not at all.
@@ -151,7 +163,7 @@ void runDemo(const DemoOptions &options) {
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
     report += "reference      " + latLonText(scenario.refSite) + "\n\n";
-    report += fixToText(fix, scenario, {});
+    report += fixToText(fix, scenario, {}, {});
     report += "lines          " + std::to_string(situation.tdoa.rowCount) + " rows of the time-difference line, " +
               std::to_string(situation.fdoa.rowCount) + " of the frequency-difference line,\n               in " +
               areaText(situation.area) + "\n";
@@ -165,19 +177,22 @@ void runDemo(const DemoOptions &options) {
 
 void runSimulate(const SimulateOptions &options) {
     checkSimulateOptions(options);
-    Scenario geometry = readSingle(options.input, MeasurementsAre::optional, "simulate");
+    const Single geometry = readSingle(options.input, MeasurementsAre::optional, "simulate");
     SimulationSettings settings;
-    if (options.emitter.size() == 3)
+    const bool emitterGiven = options.emitter.size() == 3;
+    if (emitterGiven)
         settings.emitter = {options.emitter[0], options.emitter[1], options.emitter[2]};
-    else if (geometry.emitter)
-        settings.emitter = *geometry.emitter;
+    else if (geometry.scenario.emitter)
+        settings.emitter = *geometry.scenario.emitter;
     else
         throw BadInput(displayName(options.input) + ": field \"emitter\" is missing (or give --emitter LON,LAT,HEIGHT)");
     settings.timeBiasSeconds = options.timeBiasSeconds;
     settings.frequencyBiasHertz = options.frequencyBiasHertz;
     settings.noise = {options.dtoSigmaSeconds, options.dfoSigmaHertz};
     settings.seed = options.seed;
-    Simulator simulator(geometry, settings);
+    Simulator simulator(geometry.scenario, settings);
+    reportFindings(geometry.where,
+                   checkScenario(simulator.noiseFree(), settings.emitter, "", emitterGiven ? "--emitter" : ""));
     OutputStream out(options.output);
     if (options.count == 1)
         out.write(toJson(simulator.next()).dump(2) + "\n");
@@ -206,7 +221,7 @@ std::string lineFormatFor(const LinesOptions &options) {
 
 void runLines(const LinesOptions &options) {
     const std::string format = lineFormatFor(options);
-    const Scenario scenario = readSingle(options.input, MeasurementsAre::required, "lines");
+    const Scenario scenario = readPlausible(options.input, "lines");
     const Situation situation = makeSituation(scenario);
     const std::string out = format == "geojson" ? toGeoJson(situation)
                             : format == "kml"   ? toKml(situation)
@@ -217,7 +232,7 @@ void runLines(const LinesOptions &options) {
 void runPlot(const PlotOptions &options) {
     const std::optional<ImageFormat> format = imageFormatOf(options.output);
     if (!format) throw BadInput(options.output + ": the map's file name must end in .png, .svg or .pdf");
-    const Scenario scenario = readSingle(options.input, MeasurementsAre::required, "plot");
+    const Scenario scenario = readPlausible(options.input, "plot");
     const Situation situation = makeSituation(scenario);
     writeOutput(options.output, mapImage(situation, scenario, options.coastlines, *format));
 }

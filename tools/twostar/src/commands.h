@@ -3,6 +3,7 @@
 // its exit code: the fix can run and find no solution.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct FixOptions {
     bool multi = false;  // input holds many scenarios of one emitter, combined into one position
     std::optional<double> confidence;  // of the reported ellipses; absent: 1 sigma
     std::optional<int> threads;        // of a batch; absent: the machine's
+    double elevationMask = 0;          // degrees: a solution where a satellite stands lower is not visible
 };
 
 struct LinesOptions {
@@ -39,6 +41,10 @@ struct LinesOptions {
 struct PlotOptions {
     std::string input, output, coastlines;
 };
+
+// CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
+// BadInput naming the option unless value is finite and within low .. high.
+void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY);
 
 void runDemo(const DemoOptions &options);
 void runSimulate(const SimulateOptions &options);

@@ -24,10 +24,11 @@ constexpr std::array kColumns = {"id",
                                  "cep50Meters",
                                  "tdoaResidualMeters",
                                  "fdoaResidualHertz",
+                                 "checks",
                                  "error"};
 using Row = std::array<std::string, kColumns.size()>;
 enum Column { id, line, solution, status, lat, lon, height, semiMajor, semiMinor, bearing, confidence, cep50, tdoa,
-              fdoa, error };
+              fdoa, checks, error };
 
 // RFC 4180: a field with a separator, a quote or a line end goes in quotes, its quotes doubled.
 std::string field(const std::string &text) {
@@ -58,13 +59,21 @@ std::string idText(const std::optional<ScenarioId> &id) {
     return std::to_string(std::get<std::int64_t>(*id));
 }
 
+std::string codeNames(const std::vector<ScenarioFinding> &findings) {
+    std::string names;
+    for (const ScenarioFinding &f : findings) names += (names.empty() ? "" : " ") + std::string(TwoStar_NAME(TWOSTAR_STATUS_CHECK, f.code));
+    return names;
+}
+
 Row solutionRow(const char *name, const FixSolution &s, const std::optional<FixQuality> &quality,
-                const Scenario &scenario, int recordLine, const ReportSettings &settings) {
+                const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int recordLine,
+                const ReportSettings &settings) {
     Row row;
     row[id] = idText(scenario.id);
     row[line] = std::to_string(recordLine);
+    row[checks] = codeNames(warnings);
     row[solution] = name;
-    row[status] = fixStatusName(s.status).json;
+    row[status] = TwoStar_NAME(TWOSTAR_STATUS_FIX, s.status);
     if (hasPoint(s)) {
         row[lat] = degrees(s.point.lat);
         row[lon] = degrees(s.point.lon);
@@ -91,9 +100,11 @@ std::string csvHeader() {
     return rowText(header);
 }
 
-std::string fixToCsv(const Fix &fix, const Scenario &scenario, int line, const ReportSettings &settings) {
-    return rowText(solutionRow("primary", fix.report.primary, fix.primaryQuality, scenario, line, settings)) +
-           rowText(solutionRow("secondary", fix.report.secondary, fix.secondaryQuality, scenario, line, settings));
+std::string fixToCsv(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int line,
+                     const ReportSettings &settings) {
+    return rowText(solutionRow("primary", fix.report.primary, fix.primaryQuality, scenario, warnings, line, settings)) +
+           rowText(solutionRow("secondary", fix.report.secondary, fix.secondaryQuality, scenario, warnings, line,
+                               settings));
 }
 
 std::string errorToCsv(int recordLine, const std::optional<ScenarioId> &recordId, const std::string &message) {

@@ -11,48 +11,53 @@
 #include "input.h"
 #include "multi.h"
 #include "output_file.h"
+#include "plausibility.h"
 #include "progress.h"
 
 namespace twostar::cli {
 
 namespace {
 
-FixSettings fixSettingsOf(const FixOptions &options) {
+FixCommandSettings fixCommandSettingsOf(const FixOptions &options) {
     if (options.confidence && !(*options.confidence > 0 && *options.confidence < 1))
         throw BadInput("--confidence must be a probability above 0 and below 1, such as 0.95");
-    FixSettings settings;
+    FixCommandSettings settings;
     settings.format = options.format == "text" ? FixFormat::text
                       : options.format == "csv" ? FixFormat::csv
                                                 : FixFormat::json;
     settings.report.confidence = options.confidence;
+    requireNumber("--elevation-mask", options.elevationMask, -90, 90);
+    settings.elevationMaskDegrees = options.elevationMask;
     return settings;
 }
 
-int runMultiFix(const FixOptions &options, const FixSettings &settings) {
+int runMultiFix(const FixOptions &options, const FixCommandSettings &settings) {
     if (settings.format == FixFormat::csv)
         throw BadInput("--format csv writes single fixes; the combined fix of --multi is json or text");
     const MultiScenario multi = readMultiScenario(readInput(options.input), options.input);
-    const MultiResult result = computeMulti(multi);
+    const MultiResult result = computeMulti(multi, settings.elevationMaskDegrees);
     writeOutput(options.output, settings.format == FixFormat::text
                                     ? multiToText(result, multi, settings.report)
                                     : multiToJson(result, multi, settings.report).dump(2) + "\n");
-    return hasPosition(result.fix) ? 0 : kExitNoSolution;
+    return isDecided(result.fix) ? 0 : kExitNoSolution;
 }
 
-int fixDocument(const Document &document, const FixOptions &options, const FixSettings &settings) {
+int fixDocument(const Document &document, const FixOptions &options, const FixCommandSettings &settings) {
     Problems problems;
     const std::optional<Scenario> scenario = readScenario(document.json, MeasurementsAre::required, problems);
     reportProblems(document.where, problems);
-    const Fix fix = computeFix(*scenario);
-    writeOutput(options.output,
-                outputStart(settings.format) + fixOutput(fix, *scenario, {1, document.where, false}, settings));
-    return fix.primary ? 0 : kExitNoSolution;
+    const std::vector<ScenarioFinding> warnings =
+        reportFindings(document.where, checkScenario(*scenario, scenario->emitter));
+    const Fix fix = computeFix(*scenario, settings.elevationMaskDegrees);
+    writeOutput(options.output, outputStart(settings.format) +
+                                    fixOutput(fix, *scenario, warnings, {1, document.where, false}, settings));
+    return isVisiblePoint(fix.report.primary) ? 0 : kExitNoSolution;
 }
 
 }  // namespace
 
 int runFix(const FixOptions &options) {
-    const FixSettings settings = fixSettingsOf(options);
+    const FixCommandSettings settings = fixCommandSettingsOf(options);
     if (options.threads && *options.threads < 1) throw BadInput("--threads must be at least 1");
     if (options.multi) return runMultiFix(options, settings);
     LineReader reader(options.input);

@@ -18,19 +18,21 @@ std::string heading(const RecordPlace &place, const std::optional<ScenarioId> &i
 
 std::string outputStart(FixFormat format) { return format == FixFormat::csv ? csvHeader() : ""; }
 
-std::string fixOutput(const Fix &fix, const Scenario &scenario, const RecordPlace &place, const FixSettings &settings) {
+std::string fixOutput(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
+                      const RecordPlace &place, const FixCommandSettings &settings) {
     switch (settings.format) {
         case FixFormat::json:
-            return fixToJson(fix, scenario, place.line, settings.report).dump(place.jsonLines ? kJsonLine : kJsonIndent) +
+            return fixToJson(fix, scenario, warnings, place.line, settings.report)
+                       .dump(place.jsonLines ? kJsonLine : kJsonIndent) +
                    "\n";
-        case FixFormat::csv: return fixToCsv(fix, scenario, place.line, settings.report);
+        case FixFormat::csv: return fixToCsv(fix, scenario, warnings, place.line, settings.report);
         case FixFormat::text: break;
     }
     std::string text = place.jsonLines ? heading(place, scenario.id)
                        : scenario.id ? "id             " + toJson(*scenario.id).dump() + "\n"
                                      : "";
     if (!scenario.description.empty()) text += scenario.description + "\n";
-    return text + fixToText(fix, scenario, settings.report);
+    return text + fixToText(fix, scenario, warnings, settings.report);
 }
 
 std::string errorOutput(const RecordPlace &place, const std::optional<ScenarioId> &id, const std::string &message,

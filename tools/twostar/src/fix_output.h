@@ -12,9 +12,11 @@ namespace twostar::cli {
 
 enum class FixFormat { json, text, csv };
 
-struct FixSettings {
+// How twostar fix computes and writes each record.
+struct FixCommandSettings {
     FixFormat format = FixFormat::json;
     ReportSettings report;
+    double elevationMaskDegrees = kHorizonDegrees;
 };
 
 // Where a record stands: its line, and its place in messages ("batch.jsonl:3").
@@ -27,7 +29,9 @@ struct RecordPlace {
 // What comes before the first record: CSV's header.
 std::string outputStart(FixFormat format);
 
-std::string fixOutput(const Fix &fix, const Scenario &scenario, const RecordPlace &place, const FixSettings &settings);
+// warnings: TwoStar_CHECK's on the scenario, which every format repeats.
+std::string fixOutput(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
+                      const RecordPlace &place, const FixCommandSettings &settings);
 
 // A record that could not be fixed, and why.
 std::string errorOutput(const RecordPlace &place, const std::optional<ScenarioId> &id, const std::string &message,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "models/visibility.h"
 #include "scenario_json.h"
 
 namespace twostar::cli {
@@ -13,17 +14,6 @@ Json pointOrNull(const std::optional<GeoPoint> &point) { return point ? toJson(*
 
 Json distanceOrNull(const std::optional<GeoPoint> &point, const GeoPoint &emitter) {
     return point ? Json(distanceMeters(*point, emitter)) : Json(nullptr);
-}
-
-const char *statusName(int status) {
-    switch (status) {
-        case TWOSTAR_QUALITY_OK: return "ok";
-        case TWOSTAR_QUALITY_INVALID_INPUT: return "invalidInput";
-        case TWOSTAR_QUALITY_NOT_FINITE: return "notFinite";
-        case TWOSTAR_QUALITY_FLAT_RESIDUAL: return "flatResidual";
-        case TWOSTAR_QUALITY_PARALLEL_LINES: return "parallelLines";
-    }
-    return "unknown";
 }
 
 const char *missingEllipseReason(int status) {
@@ -42,6 +32,9 @@ const char *adviceFor(int primaryStatus) {
         case TWOSTAR_FIX_NO_LINE: return "give the scenario a \"searchArea\" or \"grid\" that holds the emitter";
         case TWOSTAR_FIX_SINGULAR: return "give the scenario a \"grid\" with finer steps around the emitter";
         case TWOSTAR_FIX_INVALID_INPUT: return "check the scenario's measurements, carriers and deviations";
+        case TWOSTAR_FIX_NOT_VISIBLE:
+            return "neither solution is seen by both satellites above the elevation mask: lower --elevation-mask, or "
+                   "give the scenario a \"grid\" that holds the emitter";
     }
     return "";
 }
@@ -74,9 +67,20 @@ std::string ellipseText(const FixQuality &q, double scale) {
            format("; lines cross at %.1f°", q.crossingAngle);
 }
 
-// "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point.
-std::string statusText(const FixSolution &s) {
-    std::string text = fixStatusName(s.status).text;
+// "satellite 2 stands at 3.2°", "satellites 1 and 2 stand at -3.2° and -4.0°": those below the mask.
+std::string belowMaskText(const Elevations &e, double mask) {
+    const bool first = !aboveMask(e.sat1, mask), second = !aboveMask(e.sat2, mask);
+    if (first && second) return format("satellites 1 and 2 stand at %.1f° and %.1f°", e.sat1, e.sat2);
+    return first ? format("satellite 1 stands at %.1f°", e.sat1) : format("satellite 2 stands at %.1f°", e.sat2);
+}
+
+// "found after 6 passes; final residuals 1.6e-08 m, 7.1e-15 Hz", or why there is no point; of a point not
+// visible, which satellite cannot see it.
+std::string statusText(const FixSolution &s, const Scenario &scenario, double mask) {
+    std::string text = fixStatusText(s.status);
+    if (s.status == TWOSTAR_FIX_NOT_VISIBLE)
+        text += " (" + belowMaskText(elevationsAt(scenario, s.point), mask) +
+                format(" there, below the elevation mask of %g°)", mask);
     if (!hasPoint(s)) return text;
     char rest[128];
     std::snprintf(rest, sizeof rest, " after %d passes; final residuals %.2g m, %.2g Hz", s.passes, s.tdoaResidual,
@@ -85,21 +89,22 @@ std::string statusText(const FixSolution &s) {
 }
 
 std::string solutionLines(const char *label, const std::optional<GeoPoint> &point, const FixSolution &solution,
-                          const std::optional<FixQuality> &quality, const std::optional<GeoPoint> &emitter,
+                          const std::optional<FixQuality> &quality, const Scenario &scenario, double mask,
                           const ReportSettings &settings) {
+    const std::optional<GeoPoint> &emitter = scenario.emitter;
     std::string lines = label;
-    if (!point) return lines + "none\n  status       " + statusText(solution) + "\n";
+    if (!point) return lines + "none\n  status       " + statusText(solution, scenario, mask) + "\n";
     // A height of -1e-9 m is 0.0 m, not -0.0 m.
     lines += latLonText(*point) + format(", height %.1f m", std::fabs(point->height) < 0.05 ? 0.0 : point->height);
     if (emitter) lines += ", " + distanceText(distanceMeters(*point, *emitter)) + " from the true emitter";
     lines += "\n";
     if (quality) lines += ellipseLabel(settings) + ellipseText(*quality, ellipseScale(settings)) + "\n";
-    return lines + "  status       " + statusText(solution) + "\n";
+    return lines + "  status       " + statusText(solution, scenario, mask) + "\n";
 }
 
 Json qualityToJson(const FixQuality &q, const ReportSettings &settings) {
     const double scale = ellipseScale(settings);
-    return {{"status", statusName(q.status)},
+    return {{"status", TwoStar_NAME(TWOSTAR_STATUS_QUALITY, q.status)},
             {"tdoaResidualMeters", finiteOrNull(q.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(q.fdoaResidual)},
             {"crossingAngleDegrees", q.crossingAngle},
@@ -115,15 +120,16 @@ Json qualityOrNull(const std::optional<FixQuality> &quality, const ReportSetting
 }
 
 Json solutionToJson(const FixSolution &s) {
-    return {{"status", fixStatusName(s.status).json},
+    return {{"status", TwoStar_NAME(TWOSTAR_STATUS_FIX, s.status)},
             {"tdoaResidualMeters", finiteOrNull(s.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(s.fdoaResidual)},
             {"passes", s.passes}};
 }
 
-Json searchedToJson(const SearchedGrid &searched) {
+Json searchedToJson(const SearchedGrid &searched, double mask) {
     Json j = toJson(searched.grid);
     j["source"] = sourceName(searched.source);
+    j["elevationMaskDegrees"] = mask;
     return j;
 }
 
@@ -135,18 +141,18 @@ std::string searchedText(const SearchedGrid &s) {
 
 }  // namespace
 
-StatusName fixStatusName(int status) {
+const char *fixStatusText(int status) {
     switch (status) {
-        case TWOSTAR_FIX_FOUND: return {"found", "found"};
-        case TWOSTAR_FIX_NO_LINE: return {"noLine", "no line: a line has no row in the grid's area"};
-        case TWOSTAR_FIX_NO_SECOND_CROSSING: return {"noSecondCrossing", "no second crossing"};
-        case TWOSTAR_FIX_SINGULAR: return {"singular", "singular: the refinement broke down"};
-        case TWOSTAR_FIX_NOT_CONVERGED: return {"notConverged", "not converged"};
-        case TWOSTAR_FIX_INVALID_INPUT: return {"invalidInput", "invalid input"};
-        case TWOSTAR_FIX_NOT_VISIBLE: return {"notVisible", "not visible: a satellite is below the horizon there"};
-        case TWOSTAR_FIX_SAME_AS_PRIMARY: return {"sameAsPrimary", "the same point as the primary"};
+        case TWOSTAR_FIX_FOUND: return "found";
+        case TWOSTAR_FIX_NO_LINE: return "no line: a line has no row in the grid's area";
+        case TWOSTAR_FIX_NO_SECOND_CROSSING: return "no second crossing";
+        case TWOSTAR_FIX_SINGULAR: return "singular: the refinement broke down";
+        case TWOSTAR_FIX_NOT_CONVERGED: return "not converged";
+        case TWOSTAR_FIX_INVALID_INPUT: return "invalid input";
+        case TWOSTAR_FIX_NOT_VISIBLE: return "not visible";
+        case TWOSTAR_FIX_SAME_AS_PRIMARY: return "the same point as the primary";
     }
-    return {"unknown", "unknown"};
+    return "unknown";
 }
 
 double ellipseScale(const ReportSettings &settings) {
@@ -186,9 +192,23 @@ std::string areaText(const SearchArea &a) {
     return format("latitudes %g..%g, ", a.latMin, a.latMax) + format("longitudes %g..%g", a.lonMin, a.lonMax);
 }
 
-Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportSettings &settings) {
+Json checksToJson(const std::vector<ScenarioFinding> &findings) {
+    Json checks = Json::array();
+    for (const ScenarioFinding &f : findings) checks.push_back(toJson(f));
+    return checks;
+}
+
+std::string warningLines(const std::vector<ScenarioFinding> &warnings) {
+    std::string lines;
+    for (const ScenarioFinding &w : warnings) lines += "warning        " + findingText(w) + "\n";
+    return lines;
+}
+
+Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int line,
+               const ReportSettings &settings) {
     Json j = {{"line", line}};
     if (scenario.id) j["id"] = toJson(*scenario.id);
+    j["checks"] = checksToJson(warnings);
     j["primary"] = pointOrNull(fix.primary);
     j["secondary"] = pointOrNull(fix.secondary);
     if (scenario.emitter)
@@ -199,21 +219,23 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportS
                         {"secondary", qualityOrNull(fix.secondaryQuality, settings)}};
     j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
                       {"secondary", solutionToJson(fix.report.secondary)}};
-    j["searched"] = searchedToJson(fix.searched);
-    if (!fix.primary) j["advice"] = adviceFor(fix.report.primary.status);
+    j["searched"] = searchedToJson(fix.searched, fix.elevationMaskDegrees);
+    if (!isVisiblePoint(fix.report.primary)) j["advice"] = adviceFor(fix.report.primary.status);
     return j;
 }
 
-std::string fixToText(const Fix &fix, const Scenario &scenario, const ReportSettings &settings) {
+std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
+                      const ReportSettings &settings) {
     const FixReport &r = fix.report;
-    std::string text = solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario.emitter,
-                                     settings) +
-                       solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality,
-                                     scenario.emitter, settings);
+    const double mask = fix.elevationMaskDegrees;
+    std::string text =
+        warningLines(warnings) +
+        solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario, mask, settings) +
+        solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality, scenario, mask, settings);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
     if (missingFromGrid(r.primary) || missingFromGrid(r.secondary))
         text += "searched       " + searchedText(fix.searched) + "\n";
-    if (!fix.primary) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";
+    if (!isVisiblePoint(r.primary)) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";
     return text;
 }
 

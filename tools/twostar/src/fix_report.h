@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json_fields.h"
+#include "plausibility.h"
 #include "scenario.h"
 #include "solve.h"
 
@@ -24,19 +25,23 @@ inline constexpr double kOneSigmaConfidence = 0.39346934028736658;
 // settings' confidence P: sqrt(-2 ln(1 - P)); 1 without one.
 double ellipseScale(const ReportSettings &settings);
 
-// {"line", "id" (when the scenario has one), "primary": point or null,
-// "secondary": point or null}; when the scenario knows its emitter,
+// {"line", "id" (when the scenario has one), "checks": the warnings of
+// TwoStar_CHECK, "primary": point or null, "secondary": point or null}; when
+// the scenario knows its emitter,
 // "distanceFromEmitterMeters" for both; when it gives standard deviations,
 // "quality" for both; always "solutions": each one's status, final residuals
 // and passes, and "searched": the grid the lines were traced in; without a
 // primary, "advice": what to change.
-Json fixToJson(const Fix &fix, const Scenario &scenario, int line, const ReportSettings &settings);
+Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int line,
+               const ReportSettings &settings);
 
-// Primary, secondary and the true emitter, one line each, each solution
+// The warnings of TwoStar_CHECK, then primary, secondary and the true
+// emitter, one line each, each solution
 // followed by its error ellipse when the scenario gives standard deviations,
 // and by its status; where a solution is missing, the grid searched, and
 // without a primary what to change.
-std::string fixToText(const Fix &fix, const Scenario &scenario, const ReportSettings &settings);
+std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings,
+                      const ReportSettings &settings);
 
 // "  1σ ellipse   " or "  95% ellipse  ": the label of the ellipse's line in text reports.
 std::string ellipseLabel(const ReportSettings &settings);
@@ -60,12 +65,11 @@ std::string format(const char *pattern, double a, double b = 0);
 // JSON has no infinity: a value the library could not give is null, its status says why.
 Json finiteOrNull(double value);
 
-// A library status as a JSON string and in words.
-struct StatusName {
-    const char *json, *text;
-};
+// The findings of TwoStar_CHECK as JSON, and as text lines "warning        field ...".
+Json checksToJson(const std::vector<ScenarioFinding> &findings);
+std::string warningLines(const std::vector<ScenarioFinding> &warnings);
 
-// Of TwoStar_FIX's statuses.
-StatusName fixStatusName(int status);
+// A status of TwoStar_FIX in words; files name it by TwoStar_NAME.
+const char *fixStatusText(int status);
 
 }  // namespace twostar::cli

@@ -24,7 +24,9 @@ void addCoastlineOption(CLI::App &command, std::string &target) {
 
 const char *const kExitCodes =
     "Exit codes: 0 success; 1 the environment refused (unreadable input, unwritable output); 2 bad input "
-    "(arguments or scenario; for a batch, any bad record); 3 the fix ran but found no primary solution.";
+    "(arguments or scenario, errors of the plausibility check among them; for a batch, any bad record); 3 the fix "
+    "ran but gave no position to act on: no primary solution both satellites see, or a combined fix that is "
+    "ambiguous.";
 
 // "twostar fix: unknown option "--frob" (twostar fix --help lists what it takes)"
 std::string unknownText(const std::string &command, const std::string &arg) {
@@ -119,11 +121,17 @@ int main(int argc, char **argv) {
     fixCommand->add_option("-o,--output", fix.output, "output file (default: standard output)");
     fixCommand->add_flag("--multi", fix.multi,
                          "input is one object whose \"scenarios\" array holds many scenarios of one emitter: "
-                         "one combined position (TwoStar_MULTI) (default: off)");
+                         "one combined position (TwoStar_MULTIS), or two where they cannot tell them apart "
+                         "(default: off)");
     fixCommand->add_option("--confidence", fix.confidence,
                            "probability the reported ellipses hold the position, e.g. 0.95 (default: the 1-sigma "
                            "ellipse, 0.3935)");
     fixCommand->add_option("--threads", fix.threads, "threads of a batch (default: the machine's)");
+    fixCommand
+        ->add_option("--elevation-mask", fix.elevationMask,
+                     "degrees, -90..90: a solution from which a satellite stands lower above the horizon is not "
+                     "visible, and the primary only when the other is not visible either")
+        ->capture_default_str();
     fixCommand->footer(std::string("Example: twostar fix examples/scenarios/two-solutions.json --format text\n\n") +
                        kExitCodes);
     fixCommand->callback([&] { exitCode = runFix(fix); });

@@ -27,17 +27,20 @@ void requireCombinable(const Json &document, const Scenario &scenario, const std
                                       " must be positive for the combined fix");
 }
 
-std::vector<Scenario> readScenarioList(const Json &list, const std::string &path, Problems &problems) {
+void readScenarioList(const Json &list, const std::string &path, MultiScenario &multi, Problems &problems) {
     if (list.empty()) problems.errors.push_back("field " + quoted(path) + " must hold at least one scenario");
-    std::vector<Scenario> scenarios;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string where = path + "[" + std::to_string(i) + "]";
-        if (auto scenario = readScenario(list[i], MeasurementsAre::required, problems, where)) {
-            requireCombinable(list[i], *scenario, where, problems);
-            scenarios.push_back(std::move(*scenario));
-        }
+        auto scenario = readScenario(list[i], MeasurementsAre::required, problems, where);
+        if (!scenario) continue;
+        requireCombinable(list[i], *scenario, where, problems);
+        const std::vector<ScenarioFinding> findings =
+            scenario->emitter ? checkScenario(*scenario, scenario->emitter, where)
+                              : checkScenario(*scenario, multi.emitter, where, "emitter");
+        addFindings(findings, problems);
+        for (const ScenarioFinding &w : warningsOf(findings)) multi.warnings.push_back(w);
+        multi.scenarios.push_back(std::move(*scenario));
     }
-    return scenarios;
 }
 
 MultiScenario readDocument(const Json &document, Problems &problems) {
@@ -51,8 +54,7 @@ MultiScenario readDocument(const Json &document, Problems &problems) {
     multi.description = fields.optionalText("description").value_or("");
     if (auto f = fields.object("grid", false)) multi.grid = readGrid(*f);
     if (auto f = fields.object("emitter", false)) multi.emitter = readSite(*f);
-    if (const Json *list = fields.array("scenarios", true))
-        multi.scenarios = readScenarioList(*list, "scenarios", problems);
+    if (const Json *list = fields.array("scenarios", true)) readScenarioList(*list, "scenarios", multi, problems);
     fields.rejectUnknown();
     return multi;
 }
@@ -70,13 +72,15 @@ MultiScenario readMultiScenario(const Input &input, const std::string &path) {
     return multi;
 }
 
-MultiResult computeMulti(const MultiScenario &multi) {
+MultiResult computeMulti(const MultiScenario &multi, double elevationMaskDegrees) {
     std::vector<Measurement> measurements;
     for (const Scenario &s : multi.scenarios) measurements.push_back(measurementOf(s));
-    const FixGrid grid = multi.grid.value_or(kStandardFixGrid);
+    const ::FixSettings settings = {multi.grid.value_or(kStandardFixGrid), elevationMaskDegrees};
     MultiResult result;
     result.fits.resize(measurements.size());
-    TwoStar_MULTI(measurements.data(), static_cast<int>(measurements.size()), &grid, &result.fix, result.fits.data());
+    result.elevationMaskDegrees = elevationMaskDegrees;
+    TwoStar_MULTIS(measurements.data(), static_cast<int>(measurements.size()), &settings, &result.fix,
+                   &result.alternative, result.fits.data());
     return result;
 }
 

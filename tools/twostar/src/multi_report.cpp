@@ -10,15 +10,17 @@ namespace twostar::cli {
 
 namespace {
 
-StatusName multiStatusName(int status) {
+// A status of TwoStar_MULTIS in words; files name it by TwoStar_NAME.
+const char *multiStatusText(int status) {
     switch (status) {
-        case TWOSTAR_MULTI_OK: return {"ok", "ok"};
-        case TWOSTAR_MULTI_INVALID_INPUT: return {"invalidInput", "invalid input"};
-        case TWOSTAR_MULTI_NO_CANDIDATE: return {"noCandidate", "no candidate: no single fix gave a starting point"};
-        case TWOSTAR_MULTI_SINGULAR: return {"singular", "singular: the scenarios do not determine a position"};
-        case TWOSTAR_MULTI_NOT_CONVERGED: return {"notConverged", "not converged: the last position is given"};
+        case TWOSTAR_MULTI_OK: return "ok";
+        case TWOSTAR_MULTI_INVALID_INPUT: return "invalid input";
+        case TWOSTAR_MULTI_NO_CANDIDATE: return "no candidate: no single fix gave a starting point";
+        case TWOSTAR_MULTI_SINGULAR: return "singular: the scenarios do not determine a position";
+        case TWOSTAR_MULTI_NOT_CONVERGED: return "not converged: the last position is given";
+        case TWOSTAR_MULTI_AMBIGUOUS: return "ambiguous";
     }
-    return {"unknown", "unknown"};
+    return "unknown";
 }
 
 Json fitToJson(const MeasurementFit &f) {
@@ -37,23 +39,62 @@ std::string fitText(std::size_t index, const MeasurementFit &f) {
            format(" and %+.3g Hz (%+.2fσ)", f.fdoaResidual, f.fdoaNormalised) + (f.outlier ? ", outlier\n" : "\n");
 }
 
+Json ellipseToJson(const MultiFix &f, const ReportSettings &settings) {
+    const double scale = ellipseScale(settings);
+    return {{"confidence", settings.confidence.value_or(kOneSigmaConfidence)},
+            {"semiMajorMeters", finiteOrNull(f.semiMajor * scale)},
+            {"semiMinorMeters", finiteOrNull(f.semiMinor * scale)},
+            {"majorAxisBearingDegrees", finiteOrNull(f.orientation)},
+            {"cep50Meters", finiteOrNull(f.cep50)}};
+}
+
+Json distanceOrNull(const MultiFix &f, const GeoPoint &emitter) {
+    return hasPosition(f) ? Json(distanceMeters(f.position, emitter)) : Json(nullptr);
+}
+
+// The second minimum, or null where none was found.
+Json alternativeToJson(const MultiFix &a, const MultiScenario &multi, const ReportSettings &settings) {
+    if (!hasPosition(a)) return nullptr;
+    Json j = {{"status", TwoStar_NAME(TWOSTAR_STATUS_MULTI, a.status)},
+              {"position", toJson(a.position)},
+              {"ellipse", ellipseToJson(a, settings)},
+              {"cost", finiteOrNull(a.cost)}};
+    if (multi.emitter) j["distanceFromEmitterMeters"] = distanceOrNull(a, *multi.emitter);
+    return j;
+}
+
+// ", 3634.33 km from the true emitter" where the file knows it.
+std::string distanceClause(const MultiFix &f, const MultiScenario &multi) {
+    return multi.emitter ? ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter"
+                         : "";
+}
+
+// "41.4000°N 18.1000°E, cost 0.0123, 3634.33 km from the true emitter"
+std::string positionText(const MultiFix &f, const MultiScenario &multi) {
+    return latLonText(f.position) + format(", cost %.3g", f.cost) + distanceClause(f, multi);
+}
+
+std::string ellipseLine(const MultiFix &f, const ReportSettings &settings) {
+    const double scale = ellipseScale(settings);
+    return ellipseLabel(settings) + ellipseAxesText(f.semiMajor * scale, f.semiMinor * scale, f.orientation, f.cep50) +
+           "\n";
+}
+
 }  // namespace
 
 bool hasPosition(const MultiFix &fix) {
-    return fix.status == TWOSTAR_MULTI_OK || fix.status == TWOSTAR_MULTI_NOT_CONVERGED;
+    return fix.status == TWOSTAR_MULTI_OK || fix.status == TWOSTAR_MULTI_NOT_CONVERGED ||
+           fix.status == TWOSTAR_MULTI_AMBIGUOUS;
 }
+
+bool isDecided(const MultiFix &fix) { return hasPosition(fix) && fix.status != TWOSTAR_MULTI_AMBIGUOUS; }
 
 Json multiToJson(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings) {
     const MultiFix &f = result.fix;
-    const double scale = ellipseScale(settings);
-    Json j = {{"status", multiStatusName(f.status).json},
+    Json j = {{"checks", checksToJson(multi.warnings)},
+              {"status", TwoStar_NAME(TWOSTAR_STATUS_MULTI, f.status)},
               {"position", hasPosition(f) ? toJson(f.position) : Json(nullptr)},
-              {"ellipse",
-               {{"confidence", settings.confidence.value_or(kOneSigmaConfidence)},
-                {"semiMajorMeters", finiteOrNull(f.semiMajor * scale)},
-                {"semiMinorMeters", finiteOrNull(f.semiMinor * scale)},
-                {"majorAxisBearingDegrees", finiteOrNull(f.orientation)},
-                {"cep50Meters", finiteOrNull(f.cep50)}}},
+              {"ellipse", ellipseToJson(f, settings)},
               {"covarianceSquareMeters",
                {{"east", finiteOrNull(f.covarianceEast)},
                 {"north", finiteOrNull(f.covarianceNorth)},
@@ -63,31 +104,37 @@ Json multiToJson(const MultiResult &result, const MultiScenario &multi, const Re
               {"pValue", finiteOrNull(f.pValue)},
               {"outliers", f.outliers},
               {"candidates", f.candidates},
-              {"iterations", f.iterations}};
-    if (multi.emitter)
-        j["distanceFromEmitterMeters"] = hasPosition(f) ? Json(distanceMeters(f.position, *multi.emitter)) : Json(nullptr);
+              {"iterations", f.iterations},
+              {"elevationMaskDegrees", result.elevationMaskDegrees}};
+    if (multi.emitter) j["distanceFromEmitterMeters"] = distanceOrNull(f, *multi.emitter);
+    j["alternative"] = alternativeToJson(result.alternative, multi, settings);
     Json &fits = j["fits"] = Json::array();
     for (const MeasurementFit &fit : result.fits) fits.push_back(fitToJson(fit));
     return j;
 }
 
 std::string multiToText(const MultiResult &result, const MultiScenario &multi, const ReportSettings &settings) {
-    const MultiFix &f = result.fix;
-    std::string text = multi.description.empty() ? "" : multi.description + "\n";
+    const MultiFix &f = result.fix, &a = result.alternative;
+    const std::string count = std::to_string(result.fits.size()) + " scenarios";
+    std::string text = (multi.description.empty() ? "" : multi.description + "\n") + warningLines(multi.warnings);
     text += "combined fix   ";
-    if (hasPosition(f)) {
-        text += latLonText(f.position) + " from " + std::to_string(result.fits.size()) + " scenarios";
-        if (multi.emitter) text += ", " + distanceText(distanceMeters(f.position, *multi.emitter)) + " from the true emitter";
-        const double scale = ellipseScale(settings);
-        text += "\n" + ellipseLabel(settings) +
-                ellipseAxesText(f.semiMajor * scale, f.semiMinor * scale, f.orientation, f.cep50) + "\n";
+    if (f.status == TWOSTAR_MULTI_AMBIGUOUS) {
+        text += "ambiguous: a second position fits about as well — the " + count + " cannot tell the two apart\n";
+        text += "  either       " + positionText(f, multi) + "\n" + ellipseLine(f, settings);
+        text += "  or           " + positionText(a, multi) + "\n" + ellipseLine(a, settings);
+    } else if (hasPosition(f)) {
+        text += latLonText(f.position) + " from " + count + distanceClause(f, multi) + "\n" + ellipseLine(f, settings);
         text += format("  consistency  cost %.3g for ", f.cost) + std::to_string(f.degreesOfFreedom) +
                 format(" degrees of freedom, p-value %.3g; outliers ", f.pValue) + std::to_string(f.outliers) + "\n";
+        if (hasPosition(a)) text += "  runner-up    " + positionText(a, multi) + "; the scenarios rule it out\n";
     } else {
         text += "none\n";
     }
-    text += std::string("  solve        ") + multiStatusName(f.status).text + " after " + std::to_string(f.iterations) +
+    text += std::string("  solve        ") + multiStatusText(f.status) + " after " + std::to_string(f.iterations) +
             " iterations, the best of " + std::to_string(f.candidates) + " starting points\n";
+    if (f.status == TWOSTAR_MULTI_AMBIGUOUS)
+        text += "  next         add scenarios measured as the satellites drift (hours apart), or give the file a "
+                "smaller \"grid\" or a higher --elevation-mask that leaves out one of the two\n";
     if (hasPosition(f))
         for (std::size_t i = 0; i < result.fits.size(); ++i) text += fitText(i, result.fits[i]);
     if (multi.emitter) text += "true emitter   " + latLonText(*multi.emitter) + "\n";

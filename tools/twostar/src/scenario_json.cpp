@@ -23,24 +23,10 @@ SatState readSatellite(ObjectFields fields) {
     return {p[0], p[1], p[2], v[0], v[1], v[2]};
 }
 
+// Their range is TwoStar_CHECK's, checked with the whole scenario.
 Carriers readCarriers(ObjectFields fields) {
-    Carriers c;
-    struct Named {
-        const char *key;
-        double *value;
-    };
-    const Named all[] = {{"fUpTargetHertz", &c.fUpTargetHertz},
-                         {"fDownTargetHertz", &c.fDownTargetHertz},
-                         {"fUpRefHertz", &c.fUpRefHertz},
-                         {"fDownRefHertz", &c.fDownRefHertz}};
-    for (const Named &f : all) {
-        *f.value = fields.number(f.key);
-        if (*f.value <= 0)
-            fields.error("field " + quoted(fields.fieldName(f.key)) + " must be positive");
-        else if (*f.value < kLowestPlausibleCarrierHertz)
-            fields.error("field " + quoted(fields.fieldName(f.key)) + " is " + shortestText(*f.value) +
-                         ", below 1 MHz: carriers must be in hertz");
-    }
+    const Carriers c = {fields.number("fUpTargetHertz"), fields.number("fDownTargetHertz"),
+                        fields.number("fUpRefHertz"), fields.number("fDownRefHertz")};
     fields.rejectUnknown();
     return c;
 }
@@ -95,28 +81,22 @@ double readMeasurementDeviation(ObjectFields &fields, const char *key, const cha
     if (deprecated) {
         fields.warning("field " + deprecatedName + " is deprecated (sigma of target minus reference); write " +
                        quoted(key) + " = " + deprecatedKey + " / sqrt(2), the sigma of each measured difference");
-        if (*deprecated < 0) fields.error("field " + deprecatedName + " must not be negative");
         return *deprecated / std::numbers::sqrt2;
     }
     if (!value) {
         if (!fields.has(key) && !fields.has(deprecatedKey)) fields.error("field " + name + " is missing");
         return NAN;
     }
-    if (*value < 0) fields.error("field " + name + " must not be negative");
     return *value;
 }
 
+// Their range, as every other the library checks, is TwoStar_CHECK's.
 StandardDeviations readDeviations(ObjectFields fields) {
-    auto satellite = [&](const char *key) {
-        const std::optional<double> value = fields.optionalNumber(key);
-        if (value && *value < 0) fields.error("field " + quoted(fields.fieldName(key)) + " must not be negative");
-        return value.value_or(0);
-    };
     StandardDeviations d;
     d.measurements.timeDifferenceSeconds = readMeasurementDeviation(fields, "timeDifferenceSeconds", "dtoSeconds");
     d.measurements.frequencyDifferenceHertz = readMeasurementDeviation(fields, "frequencyDifferenceHertz", "dfoHertz");
-    d.satPositionMeters = satellite("satPositionMeters");
-    d.satVelocityMetersPerSecond = satellite("satVelocityMetersPerSecond");
+    d.satPositionMeters = fields.optionalNumber("satPositionMeters").value_or(0);
+    d.satVelocityMetersPerSecond = fields.optionalNumber("satVelocityMetersPerSecond").value_or(0);
     fields.rejectUnknown();
     return d;
 }
@@ -151,7 +131,6 @@ GeoPoint readSite(ObjectFields fields) {
     const GeoPoint point = {fields.number("lonDegrees"), fields.number("latDegrees"),
                             fields.number("heightMeters")};
     requireRange(fields, "lonDegrees", point.lon, kLowestLongitudeDegrees, kHighestLongitudeDegrees);
-    requireRange(fields, "latDegrees", point.lat, -90, 90);
     fields.rejectUnknown();
     return point;
 }

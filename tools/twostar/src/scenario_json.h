@@ -10,9 +10,6 @@
 
 namespace twostar::cli {
 
-// Carriers below this are plainly not in hertz, which the fix needs.
-inline constexpr double kLowestPlausibleCarrierHertz = 1e6;
-
 // The longitudes a site may be written with: west as negative or as past 180.
 inline constexpr double kLowestLongitudeDegrees = -180, kHighestLongitudeDegrees = 360;
 
@@ -29,7 +26,8 @@ std::optional<ScenarioId> scenarioIdOf(const Json &id);
 // The shortest text that reads back as the value: "90", "14250.5", "inf".
 std::string shortestText(double value);
 
-// A point's fields: lonDegrees, latDegrees, heightMeters.
+// A point's fields: lonDegrees, latDegrees, heightMeters. The latitude's
+// range is TwoStar_CHECK's, checked with the whole scenario (plausibility.h).
 GeoPoint readSite(ObjectFields fields);
 
 // A grid's fields; the steps default to the standard grid's.

@@ -28,6 +28,8 @@ class Simulator {
 public:
     Simulator(const Scenario &geometry, const SimulationSettings &settings);
     Scenario next();
+    // The scenario with the measurements before noise, biases included.
+    const Scenario &noiseFree() const { return scenario_; }
 
 private:
     class Gaussian {

@@ -2,12 +2,12 @@
 
 namespace twostar::cli {
 
-TracedLine makeTdoaLine(const std::vector<LineRow> &rows) {
+TracedLine makeTdoaLine(const std::vector<CountedRow> &rows) {
     return {"tdoa", "time-difference line", static_cast<int>(rows.size()),
             joinBranches(rows, kTdoaRowStepDegrees)};
 }
 
-TracedLine makeFdoaLine(const std::vector<LineRow> &rows) {
+TracedLine makeFdoaLine(const std::vector<CountedRow> &rows) {
     return {"fdoa", "frequency-difference line", static_cast<int>(rows.size()),
             joinBranches(rows, kFdoaRowStepDegrees)};
 }
@@ -29,7 +29,7 @@ Situation makeSituation(const Scenario &scenario, const Lines &lines, const Fix 
 }
 
 Situation makeSituation(const Scenario &scenario) {
-    return makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), computeFix(scenario));
+    return makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), computeFix(scenario, kHorizonDegrees));
 }
 
 const char *kindName(PlaceKind kind) {

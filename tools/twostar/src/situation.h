@@ -35,8 +35,8 @@ struct Situation {
     std::vector<Place> places;
 };
 
-TracedLine makeTdoaLine(const std::vector<LineRow> &rows);
-TracedLine makeFdoaLine(const std::vector<LineRow> &rows);
+TracedLine makeTdoaLine(const std::vector<CountedRow> &rows);
+TracedLine makeFdoaLine(const std::vector<CountedRow> &rows);
 
 // Stations, reference, the fixes that exist and the true emitter if known.
 std::vector<Place> placesOf(const Scenario &scenario, const Fix &fix);

@@ -6,6 +6,7 @@
 
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
+#include "models/visibility.h"
 
 namespace twostar::cli {
 
@@ -19,9 +20,9 @@ std::optional<GeoPoint> solutionOrNone(const GeoPoint &p) {
 }
 
 // Copies a row array out of the library and hands the array back at once.
-std::vector<LineRow> takeRows(double *array, int count) {
-    const auto *rows = reinterpret_cast<const LineRow *>(array);
-    std::vector<LineRow> copy(rows, rows + count);
+std::vector<CountedRow> takeRows(double *array, int count) {
+    const auto *rows = reinterpret_cast<const CountedRow *>(array);
+    std::vector<CountedRow> copy(rows, rows + count);
     freeBuff(array);
     return copy;
 }
@@ -42,11 +43,13 @@ Measurement measurementOf(const Scenario &s) {
             c.fDownTargetHertz, c.fUpRefHertz,   c.fDownRefHertz,  sigmas};
 }
 
-Fix computeFix(const Scenario &s) {
+Fix computeFix(const Scenario &s, double elevationMaskDegrees) {
     const Measurement measurement = measurementOf(s);
     Fix fix;
     fix.searched = fixGridOf(s);
-    TwoStar_FIX(&measurement, &fix.searched.grid, &fix.report);
+    fix.elevationMaskDegrees = elevationMaskDegrees;
+    const ::FixSettings settings = {fix.searched.grid, elevationMaskDegrees};
+    TwoStar_FIXS(&measurement, &settings, &fix.report);
     fix.primary = solutionOrNone(fix.report.primary.point);
     fix.secondary = solutionOrNone(fix.report.secondary.point);
     if (s.standardDeviations) {
@@ -83,17 +86,22 @@ Lines traceShiftedLines(const Scenario &s, const SearchArea &area, double dtoShi
     double *rows = nullptr;
     int count = 0;
     Lines lines;
-    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
-                m.dtoTargetSeconds + dtoShiftSeconds, m.dtoRefSeconds, &rows, &count);
+    TwoStar_SCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
+                 m.dtoTargetSeconds + dtoShiftSeconds, m.dtoRefSeconds, &rows, &count);
     lines.tdoa = takeRows(rows, count);
-    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
-                m.dfoTargetHertz + dfoShiftHertz, m.dfoRefHertz, c.fUpTargetHertz, c.fDownTargetHertz,
-                c.fUpRefHertz, c.fDownRefHertz, &rows, &count);
+    TwoStar_PCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &area,
+                 m.dfoTargetHertz + dfoShiftHertz, m.dfoRefHertz, c.fUpTargetHertz, c.fDownTargetHertz,
+                 c.fUpRefHertz, c.fDownRefHertz, &rows, &count);
     lines.fdoa = takeRows(rows, count);
     return lines;
 }
 
 Lines traceLines(const Scenario &s, const SearchArea &area) { return traceShiftedLines(s, area, 0, 0); }
+
+Elevations elevationsAt(const Scenario &s, const GeoPoint &point) {
+    const EcefVector at = geoToEcef(point);
+    return {elevation(point, at, {s.sat1.x, s.sat1.y, s.sat1.z}), elevation(point, at, {s.sat2.x, s.sat2.y, s.sat2.z})};
+}
 
 double distanceMeters(const GeoPoint &a, const GeoPoint &b) {
     const EcefVector p = geoToEcef(a), q = geoToEcef(b);

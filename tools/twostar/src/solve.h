@@ -13,30 +13,40 @@ namespace twostar::cli {
 inline constexpr double kTdoaRowStepDegrees = 0.1;
 inline constexpr double kFdoaRowStepDegrees = 0.3;
 
+// The elevation mask of a fix that takes every satellite above the horizon as seen, degrees.
+inline constexpr double kHorizonDegrees = 0;
+
 // Whether a solution's status comes with a point.
 inline bool hasPoint(const FixSolution &solution) {
     return solution.status == TWOSTAR_FIX_FOUND || solution.status == TWOSTAR_FIX_NOT_CONVERGED ||
            solution.status == TWOSTAR_FIX_NOT_VISIBLE;
 }
 
+// Whether the emitter may be at a solution: it has a point that both satellites see.
+inline bool isVisiblePoint(const FixSolution &solution) {
+    return hasPoint(solution) && solution.status != TWOSTAR_FIX_NOT_VISIBLE;
+}
+
 struct Fix {
     std::optional<GeoPoint> primary, secondary;  // empty: no solution
-    // Each solution's status, final residuals and passes, as TwoStar_FIX reports them.
+    // Each solution's status, final residuals and passes, as TwoStar_FIXS reports them.
     FixReport report{};
     SearchedGrid searched{};  // where the lines were traced
+    double elevationMaskDegrees = kHorizonDegrees;  // below it a satellite cannot be seen from a solution
     // With the scenario's standard deviations: the quality of each solution there is.
     std::optional<FixQuality> primaryQuality = std::nullopt, secondaryQuality = std::nullopt;
 };
 
+// Every crossing counted (TwoStar_SCXN, TwoStar_PCXN): -1 is a longitude like any other.
 struct Lines {
-    std::vector<LineRow> tdoa, fdoa;
+    std::vector<CountedRow> tdoa, fdoa;
 };
 
-// Both need scenario.measurements. The fix is TwoStar_FIX over
-// fixGridOf(scenario) (the standard grid's points are those of
+// Both need scenario.measurements. The fix is TwoStar_FIXS over
+// fixGridOf(scenario) with the mask (the standard grid's points are those of
 // TwoStar_DTFO_DW); with standardDeviations it carries the quality of its
 // solutions.
-Fix computeFix(const Scenario &scenario);
+Fix computeFix(const Scenario &scenario, double elevationMaskDegrees);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
 // The lines through the target measurements shifted by the given amounts.
@@ -55,6 +65,12 @@ FixQuality assessSolution(const Scenario &scenario, const GeoPoint &point);
 
 // How each residual changes per metre east and north of a point on the surface.
 SurfaceJacobian residualGradients(const Scenario &scenario, const GeoPoint &point);
+
+// Each satellite's elevation above the horizon of a point, degrees.
+struct Elevations {
+    double sat1, sat2;
+};
+Elevations elevationsAt(const Scenario &scenario, const GeoPoint &point);
 
 // Straight-line distance between two points, metres.
 double distanceMeters(const GeoPoint &a, const GeoPoint &b);

@@ -15,12 +15,15 @@ using nlohmann::json;
 
 constexpr int kFailure = 1, kBadInput = 2;
 
-// A complete scenario from the examples, changed by edit.
-std::string scenarioWith(void (*edit)(json &)) {
-    json scenario = json::parse(readFile(example("europe.json")));
-    edit(scenario);
-    return scenario.dump(2);
+// An example file changed by edit.
+std::string exampleWith(const char *name, void (*edit)(json &)) {
+    json file = json::parse(readFile(example(name)));
+    edit(file);
+    return file.dump(2);
 }
+
+// A complete scenario from the examples, changed by edit.
+std::string scenarioWith(void (*edit)(json &)) { return exampleWith("europe.json", edit); }
 
 std::string threeLinesWithThird(void (*edit)(json &)) {
     const std::string good = json::parse(readFile(example("europe.json"))).dump();
@@ -43,6 +46,7 @@ struct BadCase {
     int exitCode;
     std::string message;  // a line of standard error, or lines
     std::optional<std::string> input = "";  // nothing: standard input closed
+    std::vector<std::string> laterMessages = {};  // each found on standard error after the one before
 };
 
 // A scenario laid out over many lines in which text is put before the first
@@ -74,7 +78,12 @@ TEST_P(BadInput, IsReportedAndLeavesNoOutput) {
     const auto before = scratch.files();
     const ToolRun run = runTool(scratch.path(), c.args, c.input);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << "expected: " << c.message << "\nstderr:\n" << run.err;
+    std::size_t at = run.err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << "expected: " << c.message << "\nstderr:\n" << run.err;
+    for (const std::string &later : c.laterMessages) {
+        at = run.err.find(later, at);
+        EXPECT_NE(at, std::string::npos) << "expected later: " << later << "\nstderr:\n" << run.err;
+    }
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(scratch.files(), before) << "no output file and no temporary file left behind";
     for (const auto &[name, content] : c.files) EXPECT_EQ(readFile(scratch / name), content) << name;
@@ -95,15 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"fix", "scenario.json"}, kBadInput,
                 "scenario.json: the scenario must be a JSON object, not an array; for many scenarios write JSON Lines, "
                 "one scenario object per line"},
-        BadCase{"CarriersInMegahertz",
-                {{"scenario.json", scenarioWith([](json &s) {
-                      for (auto &[key, value] : s["carriers"].items()) value = value.get<double>() / 1e6;
-                  })}},
-                {"fix", "scenario.json"}, kBadInput,
-                "scenario.json: field \"carriers.fUpTargetHertz\" is 14250.5, below 1 MHz: carriers must be in hertz\n"
-                "scenario.json: field \"carriers.fDownTargetHertz\" is 11450.5, below 1 MHz: carriers must be in hertz\n"
-                "scenario.json: field \"carriers.fUpRefHertz\" is 14198, below 1 MHz: carriers must be in hertz\n"
-                "scenario.json: field \"carriers.fDownRefHertz\" is 11398, below 1 MHz: carriers must be in hertz\n"},
         BadCase{"DeviationUnderBothNames",
                 {{"scenario.json", scenarioWith([](json &s) {
                       s["standardDeviations"] = {{"dtoSeconds", 5e-8}, {"timeDifferenceSeconds", 3e-8},
@@ -145,21 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"scenario.json", scenarioWith([](json &s) { s["station1"]["latDegrees"] = "48.08"; })}},
                 {"fix", "scenario.json"}, kBadInput,
                 "scenario.json: field \"station1.latDegrees\" must be a number"},
-        BadCase{"LatitudeOutOfRange",
-                {{"scenario.json", scenarioWith([](json &s) { s["refSite"]["latDegrees"] = 123; })}},
-                {"plot", "scenario.json", "-o", "map.png"}, kBadInput,
-                "scenario.json: field \"refSite.latDegrees\" must be between -90 and 90"},
         BadCase{"EmptySearchArea",
                 {{"scenario.json", scenarioWith([](json &s) { s["searchArea"]["lonMaxDegrees"] = -5; })}},
                 {"lines", "scenario.json", "--format", "geojson"}, kBadInput,
                 "scenario.json: field \"searchArea.lonMinDegrees\" must be less than \"searchArea.lonMaxDegrees\""},
-        BadCase{"NegativeSatelliteDeviation",
-                {{"scenario.json", scenarioWith([](json &s) {
-                      s["standardDeviations"] = {{"timeDifferenceSeconds", 5e-8}, {"frequencyDifferenceHertz", 0.02},
-                                                 {"satPositionMeters", -1}};
-                  })}},
-                {"fix", "scenario.json"}, kBadInput,
-                "scenario.json: field \"standardDeviations.satPositionMeters\" must not be negative"},
         BadCase{"NoMeasurements", {{"scenario.json", scenarioWith([](json &s) { s.erase("measurements"); })}},
                 {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"measurements\" is missing"},
         BadCase{"BadStandardInput", {}, {"fix", "-"}, kBadInput, "stdin: field \"sat1\" must be an object",
@@ -202,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ConfidenceNotAProbability", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"fix", "scenario.json", "--confidence", "1"}, kBadInput,
                 "--confidence must be a probability above 0 and below 1, such as 0.95"},
+        BadCase{"ElevationMaskPastTheZenith", {{"scenario.json", scenarioWith([](json &) {})}},
+                {"fix", "scenario.json", "--elevation-mask", "91"}, kBadInput,
+                "--elevation-mask must be between -90 and 90, not 91"},
         BadCase{"NoThreads", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"fix", "scenario.json", "--threads", "0"}, kBadInput, "--threads must be at least 1"},
         BadCase{"CsvOfMulti", {{"multi.json", multiWith([](json &) {})}},
@@ -284,6 +276,98 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OutputFolderMissing", {{"geometry.json", scenarioWith([](json &) {})}},
                 {"simulate", "geometry.json", "-o", "no/such/folder/out.json"}, kFailure,
                 "no/such/folder/out.json: cannot be written: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The Earth's rotation (WGS-84), rad/s: an inertial velocity is the Earth-fixed one plus omega x r.
+constexpr double kEarthRotationRadiansPerSecond = 7.2921151467e-5;
+
+// A mistake in a copy of an example, scenario.json, read by command (its
+// first word, then the file, then the rest). Each message begins a line of
+// standard error, in order: the library's finding (TwoStar_CHECK) with the
+// field it concerns.
+BadCase mistake(const char *name, const char *file, void (*edit)(json &), std::vector<std::string> command,
+                std::vector<std::string> messages) {
+    command.insert(command.begin() + 1, "scenario.json");
+    for (std::string &m : messages) m = "scenario.json: " + m;
+    const std::string first = messages.front();
+    messages.erase(messages.begin());
+    return {name, {{"scenario.json", exampleWith(file, edit)}}, command, kBadInput, first, "", messages};
+}
+
+void toKilometres(json &sat) {
+    for (json &x : sat["positionMeters"]) x = x.get<double>() / 1000;
+}
+
+// An analyst's first mistakes. Each gives a confident wrong fix or none at
+// all, and each is found before the fix, named by its field, in the
+// library's own words.
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, BadInput,
+    ::testing::Values(
+        mistake("SatellitePositionsInKilometres", "europe.json",
+                [](json &s) {
+                    toKilometres(s["sat1"]);
+                    toKilometres(s["sat2"]);
+                },
+                {"fix"},
+                {"field \"sat1.positionMeters\": Satellite positions in metres expected: satellite 1 lies 42164 m",
+                 "field \"sat2.positionMeters\": Satellite positions in metres expected: "}),
+        mistake("TimeDifferencesInMicroseconds", "europe.json",
+                [](json &s) {
+                    for (const char *key : {"dtoTargetSeconds", "dtoRefSeconds"})
+                        s["measurements"][key] = s["measurements"][key].get<double>() * 1e6;
+                },
+                {"fix"},
+                {"fields \"measurements.dtoTargetSeconds\" and \"measurements.dtoRefSeconds\": A time difference "
+                 "dtoTarget - dtoRef no emitter on the Earth can give: "}),
+        mistake("CarriersInMegahertz", "europe.json",
+                [](json &s) {
+                    for (auto &[key, value] : s["carriers"].items()) value = value.get<double>() / 1e6;
+                },
+                {"lines", "--format", "kml"},
+                {"field \"carriers.fUpTargetHertz\": Carriers in hertz expected: the target's uplink carrier "
+                 "fUpTarget is 14250 Hz, below 1e6 Hz; as megahertz",
+                 "field \"carriers.fDownTargetHertz\": Carriers in hertz expected: ",
+                 "field \"carriers.fUpRefHertz\": Carriers in hertz expected: ",
+                 "field \"carriers.fDownRefHertz\": Carriers in hertz expected: "}),
+        mistake("InertialVelocities", "europe.json",
+                [](json &s) {
+                    for (const char *sat : {"sat1", "sat2"}) {
+                        const json &r = s[sat]["positionMeters"];
+                        json &v = s[sat]["velocityMetersPerSecond"];
+                        v = {v[0].get<double>() - kEarthRotationRadiansPerSecond * r[1].get<double>(),
+                             v[1].get<double>() + kEarthRotationRadiansPerSecond * r[0].get<double>(), v[2]};
+                    }
+                },
+                {"fix"},
+                {"field \"sat1.velocityMetersPerSecond\": Earth-fixed satellite velocities expected: ",
+                 "field \"sat2.velocityMetersPerSecond\": Earth-fixed satellite velocities expected: "}),
+        // A reference site at 85°E 20°N, far in longitude from the satellites at 10°E and 13°E, written swapped.
+        mistake("LongitudeAndLatitudeSwappedFarFromTheSatellites", "europe.json",
+                [](json &s) { s["refSite"] = {{"lonDegrees", 20}, {"latDegrees", 85}, {"heightMeters", 10}}; },
+                {"plot", "-o", "map.png"},
+                {"field \"refSite\": No signal passes between a site and a satellite below its horizon: seen from the "
+                 "reference site, satellite 1 stands at -",
+                 "field \"refSite\": No signal passes between a site and a satellite below its horizon: seen from the "
+                 "reference site, satellite 2 stands at -"}),
+        mistake("SimulatedEmitterSeesNoSatellite", "europe-geometry.json",
+                [](json &s) { s["emitter"]["lonDegrees"] = 150; },
+                {"simulate", "-o", "out.json"},
+                {"field \"emitter\": No signal passes between a site and a satellite below its horizon: seen from "
+                 "the emitter, satellite 1 stands at -"}),
+        mistake("EmitterOptionSeesNoSatellite", "europe-geometry.json", [](json &) {},
+                {"simulate", "--emitter", "150,0,0", "-o", "out.json"},
+                {"--emitter: No signal passes between a site and a satellite below its horizon: seen from the "
+                 "emitter, satellite 1 stands at -"}),
+        mistake("LatitudePastAPole", "europe.json", [](json &s) { s["station1"]["latDegrees"] = 95; }, {"fix"},
+                {"field \"station1.latDegrees\": Latitudes within -90 .. 90 degrees expected: station 1's latitude "
+                 "is 95 degrees, beyond 90 degrees"}),
+        mistake("NegativeDeviation", "two-solutions.json",
+                [](json &s) { s["standardDeviations"]["satPositionMeters"] = -1; }, {"fix"},
+                {"field \"standardDeviations\": Standard deviations must be finite and not negative: "}),
+        mistake("OneOfManyScenariosInKilometres", "multi.json", [](json &m) { toKilometres(m["scenarios"][3]["sat2"]); },
+                {"fix", "--multi", "--format", "text"},
+                {"field \"scenarios[3].sat2.positionMeters\": Satellite positions in metres expected: "})),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -72,6 +72,10 @@ TEST(Batch, ManyRecordsOnFewThreadsComeOutAsOnOne) {
             << "no id, then the record's line";
 }
 
+// The library's finding for the carrier of the mixed batch's line 2 (TwoStar_CHECK).
+const std::string kNegativeCarrier = "field \"carriers.fUpTargetHertz\": Carriers in hertz expected: the target's "
+                                     "uplink carrier fUpTarget is -1.4e10 Hz, below 1e6 Hz.";
+
 // The records of a batch with every kind of outcome, one per line.
 struct MixedBatch {
     std::string text;
@@ -84,9 +88,10 @@ MixedBatch mixedBatch() {
     named["id"] = "north-1";
     badField["id"] = 7;
     badField["carriers"]["fUpTargetHertz"] = -14e9;
-    // A time difference no place on Earth gives: no line, no primary.
+    // Searched where the lines do not run: no line, no primary.
     west["id"] = "west";
-    west["measurements"]["dtoTargetSeconds"] = 1.0;
+    west["searchArea"] = {{"latMinDegrees", -50}, {"latMaxDegrees", -40}, {"lonMinDegrees", 100},
+                          {"lonMaxDegrees", 140}};
     std::string overflow = good.dump();
     overflow.replace(overflow.find("\"heightMeters\":560.0"), 20, "\"heightMeters\":1e400");
     MixedBatch batch;
@@ -106,7 +111,7 @@ TEST(Batch, BadRecordsGiveErrorRecordsAndTheRunGoesOn) {
     const std::vector<std::string> records = linesOf(readFile(scratch / "out.jsonl"));
     ASSERT_EQ(records.size(), 6u) << "every line with text gives a record, in order";
 
-    const json errorOnLine2 = {{"line", 2}, {"id", 7}, {"error", "field \"carriers.fUpTargetHertz\" must be positive"}};
+    const json errorOnLine2 = {{"line", 2}, {"id", 7}, {"error", kNegativeCarrier}};
     EXPECT_EQ(json::parse(records[1]), errorOnLine2);
     const json notJson = json::parse(records[2]);
     EXPECT_EQ(notJson.at("line"), 3);
@@ -129,9 +134,9 @@ TEST(Batch, BadRecordsGiveErrorRecordsAndTheRunGoesOn) {
     EXPECT_FALSE(last.contains("id"));
 
     // Standard error: each bad record with its place as it comes, then the summary.
-    for (const char *message : {"batch.jsonl:2: field \"carriers.fUpTargetHertz\" must be positive\n",
-                                "batch.jsonl:3: not valid JSON: ",
-                                "batch.jsonl:6: field \"station1.heightMeters\" is 1e400"})
+    for (const std::string &message : {"batch.jsonl:2: " + kNegativeCarrier + "\n",
+                                       std::string("batch.jsonl:3: not valid JSON: "),
+                                       std::string("batch.jsonl:6: field \"station1.heightMeters\" is 1e400")})
         EXPECT_EQ(countOf(run.err, message), 1) << message << " in\n" << run.err;
     EXPECT_EQ(countOf(run.err, "\nbatch.jsonl: 6 records: 2 fixed, 1 without a primary solution, 3 with errors\n"), 1)
         << run.err;
@@ -159,8 +164,7 @@ TEST(Batch, ErrorRecordsInTextAndCsv) {
 
     const ToolRun text = runTool(scratch.path(), {"fix", batch.name, "--format", "text"});
     EXPECT_EQ(text.exitCode, 2) << text.err;
-    EXPECT_EQ(countOf(text.out, "\n\nbatch.jsonl:2  id 7\nerror          field \"carriers.fUpTargetHertz\" must be "
-                                "positive\n\n"), 1) << text.out;
+    EXPECT_EQ(countOf(text.out, "\n\nbatch.jsonl:2  id 7\nerror          " + kNegativeCarrier + "\n\n"), 1) << text.out;
     EXPECT_EQ(text.out.rfind("batch.jsonl:1  id \"north-1\"\n", 0), 0u) << text.out;
     EXPECT_EQ(countOf(text.out, "\n\nbatch.jsonl:7\n"), 1) << text.out;
 
@@ -168,7 +172,8 @@ TEST(Batch, ErrorRecordsInTextAndCsv) {
     EXPECT_EQ(csv.exitCode, 2) << csv.err;
     const std::vector<std::string> rows = linesOf(csv.out);
     ASSERT_EQ(rows.size(), 1 + 2 + 1 + 1 + 2 + 1 + 2u) << "a header; two rows per record fixed, one per bad one";
-    EXPECT_EQ(rows[3], "7,2,,error,,,,,,,,,,,\"field \"\"carriers.fUpTargetHertz\"\" must be positive\"");
+    EXPECT_EQ(rows[3], "7,2,,error,,,,,,,,,,,,\"field \"\"carriers.fUpTargetHertz\"\": Carriers in hertz expected: the "
+                       "target's uplink carrier fUpTarget is -1.4e10 Hz, below 1e6 Hz.\"");
     EXPECT_EQ(rows[5].rfind("west,5,primary,noLine,,", 0), 0u) << rows[5];
 }
 

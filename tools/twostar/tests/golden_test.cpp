@@ -40,7 +40,10 @@ TEST_P(Golden, StandardOutputIsTheTranscript) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, Golden,
     ::testing::Values(Transcript{"demo.txt", {"demo"}},
-                      Transcript{"two-solutions.txt", {"fix", example("two-solutions.json"), "--format", "text"}}),
+                      Transcript{"two-solutions.txt", {"fix", example("two-solutions.json"), "--format", "text"}},
+                      Transcript{"two-solutions-mask.txt",
+                                 {"fix", example("two-solutions.json"), "--format", "text", "--elevation-mask", "50"}},
+                      Transcript{"multi.txt", {"fix", "--multi", example("multi.json"), "--format", "text"}}),
     [](const auto &info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));

@@ -15,9 +15,9 @@ SatState satellite(const nlohmann::json &j) {
 
 GeoPoint site(const nlohmann::json &j) { return {j.at("lonDegrees"), j.at("latDegrees"), j.at("heightMeters")}; }
 
-std::vector<LineRow> takeRows(double *array, int count) {
-    const auto *rows = reinterpret_cast<const LineRow *>(array);
-    std::vector<LineRow> copy(rows, rows + count);
+std::vector<CountedRow> takeRows(double *array, int count) {
+    const auto *rows = reinterpret_cast<const CountedRow *>(array);
+    std::vector<CountedRow> copy(rows, rows + count);
     freeBuff(array);
     return copy;
 }
@@ -80,10 +80,11 @@ Measurement measurementOf(const LibraryScenario &s) {
             s.dfoRef,   s.fUpTarget, s.fDownTarget, s.fUpRef, s.fDownRef, s.sigmas.value_or(ErrorSigmas{})};
 }
 
-FixReport libraryReport(const LibraryScenario &s) {
+FixReport libraryReport(const LibraryScenario &s, double elevationMask) {
     const Measurement m = measurementOf(s);
+    const FixSettings settings = {s.grid.value_or(FixGrid TWOSTAR_STANDARD_GRID), elevationMask};
     FixReport report{};
-    TwoStar_FIX(&m, s.grid ? &*s.grid : nullptr, &report);
+    TwoStar_FIXS(&m, &settings, &report);
     return report;
 }
 
@@ -94,26 +95,26 @@ FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point) {
     return quality;
 }
 
-std::vector<LineRow> libraryTdoaRows(const LibraryScenario &s) {
+std::vector<CountedRow> libraryTdoaRows(const LibraryScenario &s) {
     double *rows = nullptr;
     int count = 0;
-    TwoStar_SCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &s.area, s.dtoTarget, s.dtoRef, &rows, &count);
+    TwoStar_SCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &s.area, s.dtoTarget, s.dtoRef, &rows, &count);
     return takeRows(rows, count);
 }
 
-std::vector<LineRow> libraryFdoaRows(const LibraryScenario &s) {
+std::vector<CountedRow> libraryFdoaRows(const LibraryScenario &s) {
     double *rows = nullptr;
     int count = 0;
-    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &s.area, s.dfoTarget, s.dfoRef, s.fUpTarget,
-                s.fDownTarget, s.fUpRef, s.fDownRef, &rows, &count);
+    TwoStar_PCXN(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &s.area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+                 s.fDownTarget, s.fUpRef, s.fDownRef, &rows, &count);
     return takeRows(rows, count);
 }
 
-std::vector<LonLat> crossingsOf(const std::vector<LineRow> &rows) {
+std::vector<LonLat> crossingsOf(const std::vector<CountedRow> &rows) {
     std::vector<LonLat> points;
-    for (const LineRow &r : rows) {
+    for (const CountedRow &r : rows) {
         points.push_back({r.lonA, r.lat});
-        if (r.lonB != -1) points.push_back({r.lonB, r.lat});
+        if (r.crossings == 2) points.push_back({r.lonB, r.lat});
     }
     std::sort(points.begin(), points.end());
     return points;

@@ -29,15 +29,16 @@ LibraryScenario fromFile(const std::string &path);
 FixResult libraryFix(const LibraryScenario &s);
 // The scenario as TwoStar_FIX and TwoStar_MULTI take it; sigmas 0 without standardDeviations.
 Measurement measurementOf(const LibraryScenario &s);
-// TwoStar_FIX over the file's grid, or NULL (the standard grid) without one.
-FixReport libraryReport(const LibraryScenario &s);
+// TwoStar_FIXS over the file's grid, or the standard grid without one, with the elevation mask (degrees).
+FixReport libraryReport(const LibraryScenario &s, double elevationMask = 0);
 FixQuality libraryQuality(const LibraryScenario &s, const GeoPoint &point);  // needs s.sigmas
-std::vector<LineRow> libraryTdoaRows(const LibraryScenario &s);
-std::vector<LineRow> libraryFdoaRows(const LibraryScenario &s);
+// The lines with every crossing counted (TwoStar_SCXN, TwoStar_PCXN), as the tool traces them.
+std::vector<CountedRow> libraryTdoaRows(const LibraryScenario &s);
+std::vector<CountedRow> libraryFdoaRows(const LibraryScenario &s);
 
 using LonLat = std::pair<double, double>;
 
 // Every crossing of the rows, as (lon, lat), sorted.
-std::vector<LonLat> crossingsOf(const std::vector<LineRow> &rows);
+std::vector<LonLat> crossingsOf(const std::vector<CountedRow> &rows);
 
 }  // namespace twostar::tool_test

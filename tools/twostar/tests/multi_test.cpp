@@ -1,5 +1,6 @@
 // twostar fix --multi: the combined fix of many scenarios, checked against
-// TwoStar_MULTI called on the same records.
+// TwoStar_MULTIS called on the same records.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -15,15 +16,12 @@ namespace {
 
 using nlohmann::json;
 
-// The file format's names of TwoStar_MULTI's statuses, by value.
-const char *const kMultiStatusNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged"};
-
 struct LibraryMulti {
-    MultiFix fix;
+    MultiFix fix, alternative;
     std::vector<MeasurementFit> fits;
 };
 
-LibraryMulti libraryMulti(const json &file) {
+LibraryMulti libraryMulti(const json &file, double elevationMask = 0) {
     std::vector<Measurement> ms;
     for (const json &scenario : file.at("scenarios")) ms.push_back(measurementOf(fromJson(scenario)));
     std::optional<FixGrid> grid;
@@ -32,9 +30,16 @@ LibraryMulti libraryMulti(const json &file) {
         withGrid["grid"] = file["grid"];
         grid = fromJson(withGrid).grid;
     }
-    LibraryMulti result{{}, std::vector<MeasurementFit>(ms.size())};
-    TwoStar_MULTI(ms.data(), static_cast<int>(ms.size()), grid ? &*grid : nullptr, &result.fix, result.fits.data());
+    const FixSettings settings = {grid.value_or(FixGrid TWOSTAR_STANDARD_GRID), elevationMask};
+    LibraryMulti result{{}, {}, std::vector<MeasurementFit>(ms.size())};
+    TwoStar_MULTIS(ms.data(), static_cast<int>(ms.size()), &settings, &result.fix, &result.alternative,
+                   result.fits.data());
     return result;
+}
+
+// Whether a combined fix's status comes with a position.
+bool hasPosition(const MultiFix &f) {
+    return f.status == TWOSTAR_MULTI_OK || f.status == TWOSTAR_MULTI_NOT_CONVERGED || f.status == TWOSTAR_MULTI_AMBIGUOUS;
 }
 
 void expectNumber(const json &actual, double expected) {
@@ -44,22 +49,32 @@ void expectNumber(const json &actual, double expected) {
         EXPECT_TRUE(actual.is_null()) << actual;
 }
 
-void expectCombinedFix(const json &actual, const LibraryMulti &expected) {
-    const MultiFix &f = expected.fix;
-    EXPECT_EQ(actual.at("status"), kMultiStatusNames[f.status]);
+// Status, position, ellipse and cost: what the fix and the alternative both report.
+void expectPosition(const json &actual, const MultiFix &f) {
+    EXPECT_EQ(actual.at("status"), TwoStar_NAME(TWOSTAR_STATUS_MULTI, f.status));
     const json &p = actual.at("position");
     EXPECT_EQ(p.at("lonDegrees").get<double>(), f.position.lon);
     EXPECT_EQ(p.at("latDegrees").get<double>(), f.position.lat);
     EXPECT_EQ(p.at("heightMeters").get<double>(), f.position.height);
-    const json &e = actual.at("ellipse"), &c = actual.at("covarianceSquareMeters");
+    const json &e = actual.at("ellipse");
     expectNumber(e.at("semiMajorMeters"), f.semiMajor);
     expectNumber(e.at("semiMinorMeters"), f.semiMinor);
     expectNumber(e.at("majorAxisBearingDegrees"), f.orientation);
     expectNumber(e.at("cep50Meters"), f.cep50);
+    expectNumber(actual.at("cost"), f.cost);
+}
+
+void expectCombinedFix(const json &actual, const LibraryMulti &expected) {
+    const MultiFix &f = expected.fix;
+    expectPosition(actual, f);
+    if (hasPosition(expected.alternative))
+        expectPosition(actual.at("alternative"), expected.alternative);
+    else
+        EXPECT_TRUE(actual.at("alternative").is_null()) << actual.at("alternative");
+    const json &c = actual.at("covarianceSquareMeters");
     expectNumber(c.at("east"), f.covarianceEast);
     expectNumber(c.at("north"), f.covarianceNorth);
     expectNumber(c.at("eastNorth"), f.covarianceEastNorth);
-    expectNumber(actual.at("cost"), f.cost);
     expectNumber(actual.at("pValue"), f.pValue);
     EXPECT_EQ(actual.at("degreesOfFreedom"), f.degreesOfFreedom);
     EXPECT_EQ(actual.at("outliers"), f.outliers);
@@ -103,7 +118,7 @@ TEST(Multi, JsonHoldsTheLibrarysCombinedFix) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const json result = json::parse(run.out);
         const LibraryMulti expected = libraryMulti(file);
-        ASSERT_EQ(expected.fix.status, TWOSTAR_MULTI_OK);
+        ASSERT_EQ(expected.fix.status, TWOSTAR_MULTI_OK) << "the drift tells the crossings apart";
         expectCombinedFix(result, expected);
         const GeoPoint truth = {43.3, 20.2, 0};
         const json &emitter = file.at("emitter");
@@ -146,6 +161,61 @@ TEST(Multi, TextReportShowsTheFixAndEveryScenario) {
                       m.tdoaResidual, m.tdoaNormalised, m.fdoaResidual, m.fdoaNormalised, m.outlier ? ", outlier" : "");
         EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
     }
+}
+
+// Copies of one scenario, which fit both of its crossings alike however many there are.
+json copiesOfOneScenario(int copies) {
+    json scenario = json::parse(readFile(example("two-solutions.json")));
+    const json emitter = scenario.at("emitter");
+    for (const char *key : {"emitter", "searchArea", "description"}) scenario.erase(key);
+    return {{"emitter", emitter}, {"scenarios", std::vector<json>(copies, scenario)}};
+}
+
+TEST(Multi, AmbiguousScenariosGiveBothPositionsAndNoneToActOn) {
+    Scratch scratch;
+    const json file = copiesOfOneScenario(3);
+    writeFile(scratch / "multi.json", file.dump());
+    const LibraryMulti expected = libraryMulti(file);
+    ASSERT_EQ(expected.fix.status, TWOSTAR_MULTI_AMBIGUOUS);
+    const ToolRun run = runTool(scratch.path(), {"fix", "--multi", "multi.json"});
+    EXPECT_EQ(run.exitCode, 3) << "an ambiguous fix gives no position to act on\n" << run.err;
+    const json result = json::parse(run.out);
+    expectCombinedFix(result, expected);
+    EXPECT_EQ(result.at("alternative").at("status"), "ambiguous");
+    EXPECT_LT(std::min(result.at("distanceFromEmitterMeters").get<double>(),
+                       result.at("alternative").at("distanceFromEmitterMeters").get<double>()),
+              1.0)
+        << "one of the two is the emitter";
+
+    const ToolRun text = runTool(scratch.path(), {"fix", "--multi", "multi.json", "--format", "text"});
+    EXPECT_EQ(text.exitCode, 3);
+    char line[320];
+    const MultiFix &f = expected.fix, &a = expected.alternative;
+    std::snprintf(line, sizeof line,
+                  "combined fix   ambiguous: a second position fits about as well — the 3 scenarios cannot tell the "
+                  "two apart\n  either       %.4f°N %.4f°E, cost %.3g, ",
+                  f.position.lat, f.position.lon, f.cost);
+    EXPECT_EQ(text.out.rfind(line, 0), 0u) << "the report's first line\n" << line << " in\n" << text.out;
+    std::snprintf(line, sizeof line, "\n  or           %.4f°N %.4f°E, cost %.3g, ", a.position.lat, a.position.lon,
+                  a.cost);
+    EXPECT_EQ(countOf(text.out, line), 1) << line << " in\n" << text.out;
+    EXPECT_EQ(countOf(text.out, "\n  next         add scenarios measured as the satellites drift"), 1) << text.out;
+}
+
+TEST(Multi, ElevationMaskReachesTheCombinedFix) {
+    // Above 50° the satellites do not see the emitter's crossing: the other one is left alone.
+    Scratch scratch;
+    const json file = copiesOfOneScenario(3);
+    writeFile(scratch / "multi.json", file.dump());
+    const LibraryMulti expected = libraryMulti(file, 50);
+    ASSERT_EQ(expected.fix.status, TWOSTAR_MULTI_OK);
+    ASSERT_EQ(expected.alternative.status, TWOSTAR_MULTI_NO_CANDIDATE);
+    const ToolRun run = runTool(scratch.path(), {"fix", "--multi", "multi.json", "--elevation-mask", "50"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const json result = json::parse(run.out);
+    expectCombinedFix(result, expected);
+    EXPECT_EQ(result.at("elevationMaskDegrees").get<double>(), 50);
+    EXPECT_GT(result.at("distanceFromEmitterMeters").get<double>(), 1e6) << "the emitter cannot be seen: not found";
 }
 
 TEST(Multi, ExampleIsSimulatedFromItsGeometries) {

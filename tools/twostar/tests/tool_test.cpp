@@ -62,7 +62,7 @@ void expectSamePlaces(const std::map<std::string, LonLat> &file, const std::map<
 
 // The branches hold the library's crossings, each branch runs through
 // adjacent rows, and no branch takes both crossings of one row.
-void expectBranchesOfRows(const std::vector<Branch> &branches, const std::vector<LineRow> &rows, double step) {
+void expectBranchesOfRows(const std::vector<Branch> &branches, const std::vector<CountedRow> &rows, double step) {
     ASSERT_FALSE(rows.empty());
     std::vector<LonLat> points;
     for (const Branch &branch : branches) {
@@ -98,10 +98,6 @@ void expectQuality(const json &actual, const FixQuality &expected) {
     EXPECT_EQ(actual.at("cep50Meters").get<double>(), expected.cep50);
 }
 
-// The file format's names of TwoStar_FIX's statuses, by value.
-const char *const kFixStatusNames[] = {"found", "noLine", "noSecondCrossing", "singular", "notConverged",
-                                       "invalidInput"};
-
 void expectResidual(const json &actual, double expected) {
     if (std::isfinite(expected))
         EXPECT_EQ(actual.get<double>(), expected);
@@ -114,7 +110,7 @@ void expectSolutionDetails(const json &actual, const FixReport &expected) {
     for (const auto &[name, solution] : {std::pair{"primary", expected.primary}, std::pair{"secondary", expected.secondary}}) {
         SCOPED_TRACE(name);
         const json &a = actual.at(name);
-        EXPECT_EQ(a.at("status"), kFixStatusNames[solution.status]);
+        EXPECT_EQ(a.at("status"), TwoStar_NAME(TWOSTAR_STATUS_FIX, solution.status));
         expectResidual(a.at("tdoaResidualMeters"), solution.tdoaResidual);
         expectResidual(a.at("fdoaResidualHertz"), solution.fdoaResidual);
         EXPECT_EQ(a.at("passes"), solution.passes);
@@ -366,7 +362,7 @@ TEST_P(Lines, AcrossTheAntimeridianInRangeAndThroughTheFix) {
     const std::string text = readFile(scratch / "out");
     const LineFile file = f.parse(text);
     const LibraryScenario s = fromFile(example("pacific.json"));
-    const std::pair<const char *, std::vector<LineRow>> lines[] = {{"time-difference line", libraryTdoaRows(s)},
+    const std::pair<const char *, std::vector<CountedRow>> lines[] = {{"time-difference line", libraryTdoaRows(s)},
                                                                    {"frequency-difference line", libraryFdoaRows(s)}};
     const std::vector<LonLat> fdoaCrossings = crossingsOf(lines[1].second);
     ASSERT_TRUE(fdoaCrossings.front().first < 180 && fdoaCrossings.back().first > 180)
@@ -437,8 +433,8 @@ TEST(LinesBranches, RowsWithTwoCrossingsGiveTwoBranches) {
     geometry.erase("searchArea");
     writeFile(scratch / "geometry.json", geometry.dump());
     ASSERT_EQ(runTool(scratch.path(), {"simulate", "geometry.json", "-o", "bent.json"}).exitCode, 0);
-    const std::vector<LineRow> rows = libraryFdoaRows(fromFile(scratch / "bent.json"));
-    ASSERT_GT(std::count_if(rows.begin(), rows.end(), [](const LineRow &r) { return r.lonB != -1; }), 10)
+    const std::vector<CountedRow> rows = libraryFdoaRows(fromFile(scratch / "bent.json"));
+    ASSERT_GT(std::count_if(rows.begin(), rows.end(), [](const CountedRow &r) { return r.crossings == 2; }), 10)
         << "the fixture must have rows with two crossings";
 
     const ToolRun run = runTool(scratch.path(), {"lines", "bent.json", "--format", "geojson"});
@@ -446,6 +442,43 @@ TEST(LinesBranches, RowsWithTwoCrossingsGiveTwoBranches) {
     const auto branches = parseGeoJson(run.out).lines.at("frequency-difference line");
     EXPECT_GE(branches.size(), 2u);
     expectBranchesOfRows(branches, rows, kFdoaStep);
+}
+
+TEST(LinesBranches, ACrossingAtMinusOneIsKept) {
+    // The reference site on the area's first node (-1, 45) and the target
+    // measured there with the reference's carriers: both residuals are
+    // exactly 0 at longitude -1, the plain lines' marker of an empty slot.
+    Scratch scratch;
+    json geometry = json::parse(readFile(example("europe-geometry.json")));
+    const json site = {{"lonDegrees", -1}, {"latDegrees", 45}, {"heightMeters", 0}};
+    geometry["refSite"] = site;
+    geometry["emitter"] = site;
+    geometry["carriers"]["fUpTargetHertz"] = geometry["carriers"]["fUpRefHertz"];
+    geometry["carriers"]["fDownTargetHertz"] = geometry["carriers"]["fDownRefHertz"];
+    geometry["searchArea"] = {{"latMinDegrees", 45}, {"latMaxDegrees", 45.5}, {"lonMinDegrees", -1},
+                              {"lonMaxDegrees", 1}};
+    writeFile(scratch / "geometry.json", geometry.dump());
+    ASSERT_EQ(runTool(scratch.path(), {"simulate", "geometry.json", "-o", "onsite.json"}).exitCode, 0);
+    const LibraryScenario s = fromFile(scratch / "onsite.json");
+    double *plain = nullptr;
+    int plainCount = 0;
+    TwoStar_PCX(&s.sat1, &s.sat2, &s.station1, &s.station2, &s.refSite, &s.area, s.dfoTarget, s.dfoRef, s.fUpTarget,
+                s.fDownTarget, s.fUpRef, s.fDownRef, &plain, &plainCount);
+    const bool plainHasTheRow = plainCount > 0 && plain[0] == 45;
+    freeBuff(plain);
+    ASSERT_FALSE(plainHasTheRow) << "the fixture's row of -1 alone must be one the plain line leaves out";
+
+    const ToolRun run = runTool(scratch.path(), {"lines", "onsite.json", "--format", "csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const LineFile file = parseCsv(run.out);
+    for (const auto &[name, rows, step] : {std::tuple{"time-difference line", libraryTdoaRows(s), kTdoaStep},
+                                           std::tuple{"frequency-difference line", libraryFdoaRows(s), kFdoaStep}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(rows.empty());
+        ASSERT_EQ(rows.front().lat, 45);
+        ASSERT_EQ(rows.front().lonA, -1);
+        expectBranchesOfRows(file.lines.at(name), rows, step);
+    }
 }
 
 // --- plot ------------------------------------------------------------------
