@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "fix/coarse.h"
+#include "fix/crossings.h"
 #include "fix/refine.h"
 #include "fix/tolerance.h"
+#include "lines/branches.h"
 #include "lines/lines.h"
 #include "models/models.h"
 #include "models/sigmas.h"
@@ -63,11 +65,6 @@ bool visible(const Geometry &g, const GeoPoint &point, const EcefVector &at, dou
     return aboveMask(elevation(point, at, g.p1), mask) && aboveMask(elevation(point, at, g.p2), mask);
 }
 
-bool hasPoint(const FixSolution &s) {
-    return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
-           s.status == TWOSTAR_FIX_NOT_VISIBLE;
-}
-
 bool hasVisiblePoint(const FixSolution &s) { return hasPoint(s) && s.status != TWOSTAR_FIX_NOT_VISIBLE; }
 
 // The refinement from a nearest pair. Its residuals are those at the ECEF
@@ -86,6 +83,23 @@ FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const Fd
                        : settled                                              ? TWOSTAR_FIX_FOUND
                                                                               : TWOSTAR_FIX_NOT_CONVERGED;
     return {point, infiniteIfNotANumber(tdoaResidual), infiniteIfNotANumber(fdoaResidual), refined.passes, status};
+}
+
+// Every intersection of the lines' branches, refined as a nearest pair would be.
+std::vector<FixSolution> branchCrossings(const FixGrid &grid, const TdoaResidual &tdoa, const std::vector<LineRow> &tdoaRows,
+                                         const FdoaResidual &fdoa, const std::vector<LineRow> &fdoaRows,
+                                         const ErrorSigmas &sigmas, double mask) {
+    try {
+        std::vector<FixSolution> found;
+        // Intersections closer than half a row of the finer line lead to one crossing.
+        for (const PlanePoint &p : intersections(branchPieces(grid.area, grid.tdoaStep, tdoaRows, tdoa),
+                                                 branchPieces(grid.area, grid.fdoaStep, fdoaRows, fdoa),
+                                                 std::min(grid.tdoaStep, grid.fdoaStep) / 2))
+            found.push_back(refinedFrom({0, p.lon, p.lat}, tdoa, fdoa, sigmas, mask));
+        return found;
+    } catch (...) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -113,7 +127,7 @@ bool usableSettings(const FixSettings &settings) {
     return tracableGrid(settings.grid) && -90 <= settings.elevationMask && settings.elevationMask <= 90;
 }
 
-FixReport locate(const Measurement &m, const FixSettings &settings) {
+FixReport locate(const Measurement &m, const FixSettings &settings, CrossingSearch search) {
     if (!usableSettings(settings) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
@@ -132,7 +146,10 @@ FixReport locate(const Measurement &m, const FixSettings &settings) {
     const FixSolution secondary = second.distance <= kSecondaryAcceptance
                                       ? refinedFrom(second, tdoa, fdoa, m.sigmas, mask)
                                       : withoutSolutions(TWOSTAR_FIX_NO_SECOND_CROSSING).secondary;
-    return {primary, secondary};
+    const FixReport byRows = {primary, secondary};
+    if (search == CrossingSearch::rows || holdsTwoCrossings(byRows)) return byRows;
+    return withMissedCrossings(byRows, branchCrossings(grid, tdoa, tdoaRows, fdoa, fdoaRows, m.sigmas, mask),
+                               grid.area);
 }
 
 }  // namespace twostar

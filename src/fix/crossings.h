@@ -1,0 +1,47 @@
+// Crossings of the two lines that the nearest pairs of row samples miss:
+// where a line runs along the rows its samples lie far apart, and the pair
+// nearest in the plane may be no crossing at all. The branches of the lines
+// intersect wherever they cross, however they run; those intersections,
+// refined, fill the solutions the rows left without a crossing.
+#pragma once
+
+#include <vector>
+
+#include "lines/branches.h"
+#include "twostar.h"
+
+namespace twostar {
+
+// A crossing found this close to a solution is that solution.
+inline constexpr double kSameCrossing = 1000;  // metres
+// At most this many intersections are handed on to be refined, so that lines
+// winding around each other cost bounded work.
+inline constexpr int kMaxBranchCrossings = 16;
+
+// Where a piece of the time-difference line meets one of the
+// frequency-difference line, in the order of the time-difference pieces, each
+// point more than apart degrees (in longitude or latitude) from those before
+// it; at most kMaxBranchCrossings.
+std::vector<PlanePoint> intersections(const std::vector<LinePiece> &tdoa, std::vector<LinePiece> fdoa,
+                                      double apart);
+
+// Whether a solution gives a point: FOUND, NOT_CONVERGED or NOT_VISIBLE.
+bool hasPoint(const FixSolution &s);
+
+// Whether it is a crossing: a point that solves both equations within their
+// tolerance, FOUND or NOT_VISIBLE.
+bool isCrossing(const FixSolution &s);
+
+// Whether both solutions are crossings and not one: no room for another.
+bool holdsTwoCrossings(const FixReport &report);
+
+// The report of the rows with crossings the rows missed in its free slots.
+// The primary is free where it is no crossing; the secondary where it is no
+// crossing or the primary's. A candidate fills a free slot, primary first,
+// when it is a crossing inside area and not within kSameCrossing of a point
+// of the report or of the other candidate taken; visible (FOUND) candidates
+// come before NOT_VISIBLE ones, each in the order given.
+FixReport withMissedCrossings(const FixReport &rows, const std::vector<FixSolution> &candidates,
+                              const SearchArea &area);
+
+}  // namespace twostar
