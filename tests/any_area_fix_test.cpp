@@ -91,14 +91,7 @@ TEST(AnyAreaFix, StandardGridGivesTheBitsOfTheFixedAreaFix) {
 
 TEST(AnyAreaFix, LocatesAnEmitterInTheAmericas) {
     // Out of reach of the fixed area (longitudes 0 to 150 east).
-    testing::Setup u;
-    u.sat1 = geostationary(-51.5, {0.4, -0.9, 2.6});
-    u.sat2 = geostationary(-48.5, {-0.7, 0.6, -1.8});
-    u.station1 = {-47.9, -15.8, 1100};
-    u.station2 = {-46.6, -23.5, 760};
-    u.refSite = {-58.4, -34.6, 25};
-    u.emitter = {-75.9, 40.0, 0};
-    const Scenario s = makeScenario(u);
+    const Scenario s = testing::americas();
     const FixGrid americas = {{0, 70, -130, -20}, 0.1, 0.3};
     const FixReport r = fixOver(measurementOf(s), &americas);
     expectAt(r.primary, s.emitter, 1e-10);

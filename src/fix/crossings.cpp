@@ -1,7 +1,6 @@
 #include "fix/crossings.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -17,14 +16,14 @@ struct Bounds {
     double west, east, south, north;
 };
 
-struct PlacedPiece {
-    LinePiece piece;
-    Bounds bounds;
-};
-
 Bounds boundsOf(const LinePiece &p) {
     return {std::min(p.from.lon, p.to.lon), std::max(p.from.lon, p.to.lon), std::min(p.from.lat, p.to.lat),
             std::max(p.from.lat, p.to.lat)};
+}
+
+// Every piece of a join lies within these.
+Bounds boundsOf(const BranchJoin &j) {
+    return {std::min(j.from.lon, j.to.lon), std::max(j.from.lon, j.to.lon), j.low, j.high};
 }
 
 bool overlap(const Bounds &a, const Bounds &b) {
@@ -42,6 +41,13 @@ std::optional<PlanePoint> meeting(const LinePiece &a, const LinePiece &b) {
     if (!(0 <= alongA && alongA <= 1 && 0 <= alongB && alongB <= 1)) return std::nullopt;
     return PlanePoint{a.from.lon + alongA * ax, a.from.lat + alongA * ay};
 }
+
+// The pieces that stand for a join: itself, or its trace across columns.
+struct JoinPieces {
+    const LinePiece *first, *last;
+};
+
+JoinPieces piecesOf(const LinePiece &straight) { return {&straight, &straight + 1}; }
 
 bool within(const PlanePoint &a, const PlanePoint &b, double apart) {
     return std::fabs(a.lon - b.lon) <= apart && std::fabs(a.lat - b.lat) <= apart;
@@ -63,34 +69,72 @@ bool inside(const GeoPoint &p, const SearchArea &area) {
 
 }  // namespace
 
-std::vector<PlanePoint> intersections(const std::vector<LinePiece> &tdoa, std::vector<LinePiece> fdoa,
-                                      double apart) {
-    std::vector<PlacedPiece> placed;
-    placed.reserve(fdoa.size());
-    double tallest = 0;  // degrees of latitude, of any frequency-difference piece
-    for (const LinePiece &p : fdoa) {
-        placed.push_back({p, boundsOf(p)});
-        tallest = std::max(tallest, placed.back().bounds.north - placed.back().bounds.south);
-    }
-    // Ties broken by every coordinate: the order, and so the result, is one.
-    const auto key = [](const PlacedPiece &p) {
-        return std::array<double, 4>{p.bounds.south, p.bounds.west, p.piece.from.lon, p.piece.to.lat};
-    };
-    std::sort(placed.begin(), placed.end(), [&](const PlacedPiece &a, const PlacedPiece &b) { return key(a) < key(b); });
+std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResidual &tdoa,
+                                            const std::vector<LineRow> &tdoaRows, const FdoaResidual &fdoa,
+                                            const std::vector<LineRow> &fdoaRows, double apart) {
     std::vector<PlanePoint> found;
-    for (const LinePiece &t : tdoa) {
-        const Bounds bounds = boundsOf(t);
-        // Pieces starting further south than the tallest reaches end before this one starts.
-        auto f = std::lower_bound(placed.begin(), placed.end(), bounds.south - tallest,
-                                  [](const PlacedPiece &p, double south) { return p.bounds.south < south; });
-        for (; f != placed.end() && f->bounds.south <= bounds.north; ++f) {
-            if (!overlap(bounds, f->bounds)) continue;
-            const std::optional<PlanePoint> point = meeting(t, f->piece);
-            if (!point || std::any_of(found.begin(), found.end(),
-                                      [&](const PlanePoint &q) { return within(q, *point, apart); }))
-                continue;
-            found.push_back(*point);
-            if (found.size() == kMaxBranchCrossings) return found;
+    if (tdoaRows.empty() || fdoaRows.empty()) return found;
+    const SearchArea &area = grid.area;
+    const double tStep = grid.tdoaStep, fStep = grid.fdoaStep;
+    // A join reaches at most a step beyond its line's rows.
+    const std::vector<BranchJoin> fJoins =
+        branchJoins(area, fStep, fdoaRows, tdoaRows.front().lat - tStep, tdoaRows.back().lat + tStep);
+    if (fJoins.empty()) return found;
+    // The frequency-difference joins traced across columns so far, each once.
+    std::vector<LinePiece> fPieces;
+    struct Traced {
+        bool done = false;
+        std::size_t first = 0, last = 0;
+    };
+    std::vector<Traced> fTraced(fJoins.size());
+    std::vector<LinePiece> tPieces;
+    const double south = fJoins.front().low - tStep, north = fJoins.back().high + tStep;
+    auto row = std::lower_bound(tdoaRows.begin(), tdoaRows.end(), south,
+                                [](const LineRow &r, double lat) { return r.lat < lat; });
+    // The strips' bounds never fall along either line, so the frequency-difference
+    // joins that can overlap a time-difference join form a window that only moves north.
+    std::size_t begin = 0;
+    for (; row != tdoaRows.end() && row->lat <= north; ++row) {
+        const RowJoins joins = rowJoins(area, tStep, tdoaRows, static_cast<std::size_t>(row - tdoaRows.begin()));
+        for (int k = 0; k < joins.count; ++k) {
+            const BranchJoin &t = joins.joins[k];
+            while (begin < fJoins.size() && fJoins[begin].high < t.low) ++begin;
+            const Bounds bounds = boundsOf(t);
+            const LinePiece tStraight = {t.from, t.to};
+            JoinPieces tSide = piecesOf(tStraight);
+            bool tTraced = false;
+            for (std::size_t j = begin; j < fJoins.size() && fJoins[j].low <= t.high; ++j) {
+                const BranchJoin &f = fJoins[j];
+                if (!overlap(bounds, boundsOf(f))) continue;
+                if (runsAlongRows(t, tStep) && runsAlongRows(f, fStep)) {
+                    if (!tTraced) {
+                        tPieces.clear();
+                        traceAcrossColumns(t, tStep, tdoa, tPieces);
+                        tSide = {tPieces.data(), tPieces.data() + tPieces.size()};
+                        tTraced = true;
+                    }
+                    if (!fTraced[j].done) {
+                        fTraced[j] = {true, fPieces.size(), 0};
+                        traceAcrossColumns(f, fStep, fdoa, fPieces);
+                        fTraced[j].last = fPieces.size();
+                    }
+                }
+                const LinePiece fStraight = {f.from, f.to};
+                const JoinPieces fSide = fTraced[j].done
+                                             ? JoinPieces{fPieces.data() + fTraced[j].first, fPieces.data() + fTraced[j].last}
+                                             : piecesOf(fStraight);
+                for (const LinePiece *p = tSide.first; p != tSide.last; ++p)
+                    for (const LinePiece *q = fSide.first; q != fSide.last; ++q) {
+                        if (!overlap(boundsOf(*p), boundsOf(*q))) continue;
+                        const std::optional<PlanePoint> point = meeting(*p, *q);
+                        if (!point || std::any_of(found.begin(), found.end(), [&](const PlanePoint &seen) {
+                                return within(seen, *point, apart);
+                            }))
+                            continue;
+                        found.push_back(*point);
+                        if (found.size() == kMaxBranchCrossings) return found;
+                    }
+            }
         }
     }
     return found;

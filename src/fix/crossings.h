@@ -5,9 +5,11 @@
 // refined, fill the solutions the rows left without a crossing.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "lines/branches.h"
+#include "models/models.h"
 #include "twostar.h"
 
 namespace twostar {
@@ -16,14 +18,20 @@ namespace twostar {
 inline constexpr double kSameCrossing = 1000;  // metres
 // At most this many intersections are handed on to be refined, so that lines
 // winding around each other cost bounded work.
-inline constexpr int kMaxBranchCrossings = 16;
+inline constexpr std::size_t kMaxBranchCrossings = 16;
 
-// Where a piece of the time-difference line meets one of the
-// frequency-difference line, in the order of the time-difference pieces, each
+// Where a branch of the time-difference line meets one of the
+// frequency-difference line, row by row of the time-difference line, each
 // point more than apart degrees (in longitude or latitude) from those before
-// it; at most kMaxBranchCrossings.
-std::vector<PlanePoint> intersections(const std::vector<LinePiece> &tdoa, std::vector<LinePiece> fdoa,
-                                      double apart);
+// it; at most kMaxBranchCrossings. Each join of a branch (branchJoins) stands
+// for it straight, except where a join of each line runs along the rows and
+// the two overlap in latitude and longitude: both are then traced across
+// their columns. A line that crosses a strip from row to row crosses the
+// straight join of the other's branch there exactly when it crosses the
+// branch, so only joins that both run along the rows need the columns.
+std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResidual &tdoa,
+                                            const std::vector<LineRow> &tdoaRows, const FdoaResidual &fdoa,
+                                            const std::vector<LineRow> &fdoaRows, double apart);
 
 // Whether a solution gives a point: FOUND, NOT_CONVERGED or NOT_VISIBLE.
 bool hasPoint(const FixSolution &s);

@@ -10,7 +10,6 @@
 #include "fix/crossings.h"
 #include "fix/refine.h"
 #include "fix/tolerance.h"
-#include "lines/branches.h"
 #include "lines/lines.h"
 #include "models/models.h"
 #include "models/sigmas.h"
@@ -86,15 +85,15 @@ FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const Fd
 }
 
 // Every intersection of the lines' branches, refined as a nearest pair would be.
-std::vector<FixSolution> branchCrossings(const FixGrid &grid, const TdoaResidual &tdoa, const std::vector<LineRow> &tdoaRows,
-                                         const FdoaResidual &fdoa, const std::vector<LineRow> &fdoaRows,
-                                         const ErrorSigmas &sigmas, double mask) {
+std::vector<FixSolution> branchCrossings(const FixGrid &grid, const TdoaResidual &tdoa,
+                                         const std::vector<LineRow> &tdoaRows, const FdoaResidual &fdoa,
+                                         const std::vector<LineRow> &fdoaRows, const ErrorSigmas &sigmas,
+                                         double mask) {
     try {
         std::vector<FixSolution> found;
         // Intersections closer than half a row of the finer line lead to one crossing.
-        for (const PlanePoint &p : intersections(branchPieces(grid.area, grid.tdoaStep, tdoaRows, tdoa),
-                                                 branchPieces(grid.area, grid.fdoaStep, fdoaRows, fdoa),
-                                                 std::min(grid.tdoaStep, grid.fdoaStep) / 2))
+        for (const PlanePoint &p : branchIntersections(grid, tdoa, tdoaRows, fdoa, fdoaRows,
+                                                       std::min(grid.tdoaStep, grid.fdoaStep) / 2))
             found.push_back(refinedFrom({0, p.lon, p.lat}, tdoa, fdoa, sigmas, mask));
         return found;
     } catch (...) {

@@ -31,130 +31,130 @@ struct StripJoins {
     int up[2] = {-1, -1};
 };
 
+// Which of two crossings lies nearer to lon: 0 for the first on a tie.
+int nearer(const RowPoints &row, double lon) {
+    return std::fabs(row.lon[0] - lon) <= std::fabs(row.lon[1] - lon) ? 0 : 1;
+}
+
+// Built whole, not slot by slot: the result then stays in registers.
 StripJoins joinsAcross(const RowPoints &low, const RowPoints &high) {
-    StripJoins joins;
-    if (low.count == high.count) {
-        for (int k = 0; k < low.count; ++k) joins.up[k] = k;
-    } else if (low.count == 1) {
-        joins.up[0] = std::fabs(high.lon[0] - low.lon[0]) <= std::fabs(high.lon[1] - low.lon[0]) ? 0 : 1;
-    } else {
-        joins.up[std::fabs(low.lon[0] - high.lon[0]) <= std::fabs(low.lon[1] - high.lon[0]) ? 0 : 1] = 0;
-    }
-    return joins;
+    if (low.count == high.count) return {{0, low.count == 2 ? 1 : -1}};
+    if (low.count == 1) return {{nearer(high, low.lon[0]), -1}};
+    return nearer(low, high.lon[0]) == 0 ? StripJoins{{0, -1}} : StripJoins{{-1, 0}};
 }
 
 bool negative(double rho) { return rho < 0; }
 
 template <class Residual>
-class BranchTracer {
-public:
-    BranchTracer(double step, const Residual &residual, std::vector<LinePiece> &pieces)
-        : step_(step), residual_(residual), pieces_(pieces) {}
+double residualAt(const Residual &residual, const Parallel &row, const LongitudeNode &node) {
+    return residual(onParallel(row, node.cosLon, node.sinLon));
+}
 
-    // The branch from one sample to another through the strip of latitudes
-    // low..high it stays in: straight where it spans a step of longitude or
-    // less, else through its crossings of the columns in between.
-    void join(const PlanePoint &from, const PlanePoint &to, double low, double high) {
-        const double span = to.lon - from.lon;
-        const double cells = std::ceil(std::fabs(span) / step_);
-        if (!(cells > 1)) {
-            pieces_.push_back({from, to});
-            return;
-        }
-        const int count = static_cast<int>(cells);
-        std::optional<PlanePoint> last = from;
-        for (int k = 1; k <= count; ++k) {
-            std::optional<PlanePoint> next;
-            if (k == count) {
-                next = to;
-            } else {
-                const double lon = from.lon + span * k / count;
-                if (const std::optional<double> lat = columnCrossing(lon, low, high)) next = PlanePoint{lon, *lat};
-            }
-            if (last && next) pieces_.push_back({*last, *next});
-            last = next;
-        }
+// Where the residual changes sign on the meridian of node between the
+// parallels of latitudes low and high, bisected as finely as a row's
+// crossings; none where the ends share a sign or one is not a number.
+template <class Residual>
+std::optional<double> columnCrossing(const Residual &residual, const LongitudeNode &node, double low,
+                                     const Parallel &lowRow, double high, const Parallel &highRow) {
+    const double rhoLow = residualAt(residual, lowRow, node), rhoHigh = residualAt(residual, highRow, node);
+    if (rhoLow == 0) return low;
+    if (rhoHigh == 0) return high;
+    if (std::isnan(rhoLow) || std::isnan(rhoHigh) || negative(rhoLow) == negative(rhoHigh)) return std::nullopt;
+    const bool lowNegative = negative(rhoLow);
+    double mid = low;
+    for (int pass = 0; pass < kBisections; ++pass) {
+        mid = (low + high) * 0.5;
+        const double rho = residualAt(residual, parallelAt(mid, 0), node);
+        if (rho == 0 || std::isnan(rho)) break;  // as close as this column gets
+        if (negative(rho) == lowNegative)
+            low = mid;
+        else
+            high = mid;
     }
-
-private:
-    double at(double lat, const LongitudeNode &node) const {
-        return residual_(onParallel(parallelAt(lat, 0), node.cosLon, node.sinLon));
-    }
-
-    // Where the residual changes sign on the meridian lon between latitudes
-    // low and high, bisected as finely as a row's crossings; none where the
-    // ends have one sign (or are not numbers).
-    std::optional<double> columnCrossing(double lon, double low, double high) const {
-        const LongitudeNode node = nodeAt(lon);
-        const double rhoLow = at(low, node), rhoHigh = at(high, node);
-        if (rhoLow == 0) return low;
-        if (rhoHigh == 0) return high;
-        if (std::isnan(rhoLow) || std::isnan(rhoHigh) || negative(rhoLow) == negative(rhoHigh)) return std::nullopt;
-        const bool lowNegative = negative(rhoLow);
-        double mid = low;
-        for (int pass = 0; pass < kBisections; ++pass) {
-            mid = (low + high) * 0.5;
-            const double rho = at(mid, node);
-            if (rho == 0 || std::isnan(rho)) break;  // as close as this column gets
-            if (negative(rho) == lowNegative)
-                low = mid;
-            else
-                high = mid;
-        }
-        return mid;
-    }
-
-    double step_;
-    const Residual &residual_;
-    std::vector<LinePiece> &pieces_;
-};
+    return mid;
+}
 
 template <class Residual>
-std::vector<LinePiece> piecesOf(const SearchArea &area, double step, const std::vector<LineRow> &rows,
-                                const Residual &residual) {
-    std::vector<LinePiece> pieces;
-    BranchTracer<Residual> tracer(step, residual, pieces);
-    bool joinedBelow[2] = {false, false};  // this row's crossings, from the row below
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double lat = rows[i].lat;
-        const RowPoints here = pointsOf(rows[i]);
-        bool joinedAbove[2] = {false, false}, nextJoinedBelow[2] = {false, false};
-        // The sweep reaches the next row by adding the step: adjacent rows compare equal.
-        if (i + 1 < rows.size() && rows[i + 1].lat == lat + step) {
-            const double next = rows[i + 1].lat;
-            const RowPoints above = pointsOf(rows[i + 1]);
-            const StripJoins joins = joinsAcross(here, above);
-            for (int k = 0; k < here.count; ++k) {
-                const int up = joins.up[k];
-                if (up < 0) continue;
-                tracer.join({here.lon[k], lat}, {above.lon[up], next}, lat, next);
-                joinedAbove[k] = nextJoinedBelow[up] = true;
-            }
-        }
-        if (here.count == 2) {
-            const PlanePoint west = {here.lon[0], lat}, east = {here.lon[1], lat};
-            // A turn needs room: the first and last rows' branches may go on outside the area.
-            if (!joinedBelow[0] && !joinedBelow[1] && lat > area.latMin)
-                tracer.join(west, east, std::max(area.latMin, lat - step), lat);
-            if (!joinedAbove[0] && !joinedAbove[1] && lat + step <= area.latMax)
-                tracer.join(west, east, lat, lat + step);
-        }
-        joinedBelow[0] = nextJoinedBelow[0];
-        joinedBelow[1] = nextJoinedBelow[1];
+void acrossColumns(const BranchJoin &join, double step, const Residual &residual, std::vector<LinePiece> &pieces) {
+    const double span = join.to.lon - join.from.lon;
+    const double cells = std::ceil(std::fabs(span) / step);
+    if (!(cells > 1)) {
+        pieces.push_back({join.from, join.to});
+        return;
     }
-    return pieces;
+    const Parallel lowRow = parallelAt(join.low, 0), highRow = parallelAt(join.high, 0);
+    const int count = static_cast<int>(cells);
+    std::optional<PlanePoint> last = join.from;
+    for (int k = 1; k <= count; ++k) {
+        std::optional<PlanePoint> next;
+        if (k == count) {
+            next = join.to;
+        } else {
+            const double lon = join.from.lon + span * k / count;
+            if (const std::optional<double> lat =
+                    columnCrossing(residual, nodeAt(lon), join.low, lowRow, join.high, highRow))
+                next = PlanePoint{lon, *lat};
+        }
+        if (last && next) pieces.push_back({*last, *next});
+        last = next;
+    }
 }
 
 }  // namespace
 
-std::vector<LinePiece> branchPieces(const SearchArea &area, double step, const std::vector<LineRow> &rows,
-                                    const TdoaResidual &residual) {
-    return piecesOf(area, step, rows, residual);
+RowJoins rowJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows, std::size_t i) {
+    const double lat = rows[i].lat;
+    const RowPoints here = pointsOf(rows[i]);
+    // The sweep reaches the next row by adding the step: adjacent rows compare equal.
+    bool joinedBelow[2] = {false, false}, joinedAbove[2] = {false, false};
+    if (i > 0 && rows[i - 1].lat + step == lat) {
+        const StripJoins below = joinsAcross(pointsOf(rows[i - 1]), here);
+        for (int up : below.up)
+            if (up >= 0) joinedBelow[up] = true;
+    }
+    RowJoins joins;
+    const PlanePoint west = {here.lon[0], lat}, east = {here.lon[1], lat};
+    const bool pair = here.count == 2;
+    // A turn needs room: the first and last rows' branches may go on outside the area.
+    if (pair && !joinedBelow[0] && !joinedBelow[1] && lat > area.latMin)
+        joins.joins[joins.count++] = {west, east, std::max(area.latMin, lat - step), lat};
+    if (i + 1 < rows.size() && rows[i + 1].lat == lat + step) {
+        const double next = rows[i + 1].lat;
+        const RowPoints above = pointsOf(rows[i + 1]);
+        const StripJoins strip = joinsAcross(here, above);
+        for (int k = 0; k < here.count; ++k) {
+            if (strip.up[k] < 0) continue;
+            joins.joins[joins.count++] = {{here.lon[k], lat}, {above.lon[strip.up[k]], next}, lat, next};
+            joinedAbove[k] = true;
+        }
+    }
+    if (pair && !joinedAbove[0] && !joinedAbove[1] && lat + step <= area.latMax)
+        joins.joins[joins.count++] = {west, east, lat, lat + step};
+    return joins;
 }
 
-std::vector<LinePiece> branchPieces(const SearchArea &area, double step, const std::vector<LineRow> &rows,
-                                    const FdoaResidual &residual) {
-    return piecesOf(area, step, rows, residual);
+std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows,
+                                    double south, double north) {
+    std::vector<BranchJoin> joins;
+    joins.reserve(rows.size());  // about one a row, where a single branch crosses them
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowJoins row = rowJoins(area, step, rows, i);
+        for (int k = 0; k < row.count; ++k)
+            if (row.joins[k].high >= south && row.joins[k].low <= north) joins.push_back(row.joins[k]);
+    }
+    return joins;
+}
+
+bool runsAlongRows(const BranchJoin &join, double step) { return std::fabs(join.to.lon - join.from.lon) > step; }
+
+void traceAcrossColumns(const BranchJoin &join, double step, const TdoaResidual &residual,
+                        std::vector<LinePiece> &pieces) {
+    acrossColumns(join, step, residual, pieces);
+}
+
+void traceAcrossColumns(const BranchJoin &join, double step, const FdoaResidual &residual,
+                        std::vector<LinePiece> &pieces) {
+    acrossColumns(join, step, residual, pieces);
 }
 
 }  // namespace twostar
