@@ -1,11 +1,11 @@
 // Fuzz target: TwoStar_DTFO_DW on arbitrary records. Both solutions must be
 // the 999 sentinel or a finite point on the globe, and the area must be the
 // fixed one afterwards. TwoStar_FIX on the same records must keep its report
-// contract, over the standard grid with DTFO_DW's very points, and over the
-// records' area too. A broken rule aborts, so the fuzzer keeps the input.
+// contract, over the standard grid with DTFO_DW's very points (or crossings
+// DTFO_DW missed), and over the records' area too. A broken rule aborts, so
+// the fuzzer keeps the input.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -18,8 +18,6 @@ namespace {
     std::fprintf(stderr, "fix contract broken: %s\n", rule);
     std::abort();
 }
-
-bool sameBits(const GeoPoint &a, const GeoPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Null argument 7 stands for the measurement of TwoStar_FIX; fixed holds
 // TwoStar_DTFO_DW's solutions for the same records, or is null.
@@ -34,14 +32,8 @@ void checkAnyAreaFix(const twostar::fuzz::Input &input, const FixResult *fixed) 
     TwoStar_FIX(given, nullptr, &standard);
     if (const char *rule = testing::fixReportViolation(standard)) broken(rule);
     if (!given && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT) broken("a report from a null measurement");
-    // The visible solution first: DTFO_DW's two exchanged where its primary cannot be seen.
-    const bool exchanged = standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
-                           standard.primary.status != TWOSTAR_FIX_NOT_VISIBLE;
-    const GeoPoint &first = exchanged ? standard.secondary.point : standard.primary.point;
-    const GeoPoint &second = exchanged ? standard.primary.point : standard.secondary.point;
-    if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT &&
-        (!sameBits(first, fixed->primary) || !sameBits(second, fixed->secondary)))
-        broken("standard-grid points other than those of TwoStar_DTFO_DW");
+    if (given && fixed && standard.primary.status != TWOSTAR_FIX_INVALID_INPUT)
+        if (const char *rule = testing::standardGridViolation(standard, *fixed)) broken(rule);
     // Coarse steps keep any area within a few hundred thousand cells.
     const FixGrid own = {r.area, 0.3, 0.3};
     FixReport report;

@@ -53,8 +53,6 @@ bool within(const PlanePoint &a, const PlanePoint &b, double apart) {
     return std::fabs(a.lon - b.lon) <= apart && std::fabs(a.lat - b.lat) <= apart;
 }
 
-double metresApart(const GeoPoint &a, const GeoPoint &b) { return lengthForward(minus(geoToEcef(a), geoToEcef(b))); }
-
 bool sameCrossing(const FixSolution &a, const FixSolution &b) {
     return hasPoint(a) && hasPoint(b) && metresApart(a.point, b.point) < kSameCrossing;
 }
@@ -139,6 +137,8 @@ std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResid
     }
     return found;
 }
+
+double metresApart(const GeoPoint &a, const GeoPoint &b) { return lengthForward(minus(geoToEcef(a), geoToEcef(b))); }
 
 bool hasPoint(const FixSolution &s) {
     return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||

@@ -33,6 +33,9 @@ std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResid
                                             const std::vector<LineRow> &tdoaRows, const FdoaResidual &fdoa,
                                             const std::vector<LineRow> &fdoaRows, double apart);
 
+// The distance between two points, metres.
+double metresApart(const GeoPoint &a, const GeoPoint &b);
+
 // Whether a solution gives a point: FOUND, NOT_CONVERGED or NOT_VISIBLE.
 bool hasPoint(const FixSolution &s);
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
 #include "fix/coarse.h"
+#include "fix/crossings.h"
 #include "multi/combine.h"
 #include "lines/lines.h"
 #include "twostar.h"
@@ -99,6 +101,35 @@ inline const char *fixReportViolation(const FixReport &r) {
     for (int both : {TWOSTAR_FIX_NO_LINE, TWOSTAR_FIX_INVALID_INPUT})
         if ((r.primary.status == both) != (r.secondary.status == both)) return "a status of both on one solution";
     return nullptr;
+}
+
+// Whether a solution of TwoStar_FIX may stand where TwoStar_DTFO_DW has
+// another point: only as a crossing the rows missed, which lies apart from
+// every point DTFO_DW gives and from the report's other solution.
+inline bool missedCrossing(const FixSolution &s, const FixResult &fixed, const FixSolution &other) {
+    if (s.status != TWOSTAR_FIX_FOUND && s.status != TWOSTAR_FIX_NOT_VISIBLE) return false;
+    for (const GeoPoint *p : {&fixed.primary, &fixed.secondary, &other.point})
+        if (!isNoSolution(*p) && !(metresApart(s.point, *p) >= kSameCrossing)) return false;
+    return true;
+}
+
+// TwoStar_FIX over the standard grid against TwoStar_DTFO_DW's points for the
+// same measurement: slot by slot the same bits, or a crossing the rows
+// missed, in DTFO_DW's order or exchanged so that a visible solution comes
+// before one that cannot be seen.
+inline const char *standardGridViolation(const FixReport &r, const FixResult &fixed) {
+    const auto sameBits = [](const GeoPoint &a, const GeoPoint &b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const auto agrees = [&](const FixSolution &first, const FixSolution &second) {
+        return (sameBits(first.point, fixed.primary) || missedCrossing(first, fixed, second)) &&
+               (sameBits(second.point, fixed.secondary) || missedCrossing(second, fixed, first));
+    };
+    if (agrees(r.primary, r.secondary)) return nullptr;
+    const bool exchanged = r.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
+                           (r.primary.status == TWOSTAR_FIX_FOUND || r.primary.status == TWOSTAR_FIX_NOT_CONVERGED);
+    if (exchanged && agrees(r.secondary, r.primary)) return nullptr;
+    return "standard-grid points other than those of TwoStar_DTFO_DW or crossings it missed";
 }
 
 // The median distance of a normal error in the plane lies between that of
