@@ -159,5 +159,18 @@ TEST(MissedCrossings, FillOnlyTheSlotsTheRowsLeftWithoutACrossing) {
     }
 }
 
+TEST(MissedCrossings, StartTheCombinedFix) {
+    // Over the whole world the rows of the Americas give only the crossing the
+    // satellites cannot see, which is no start; the emitter's crossing is.
+    const FixGrid world = {{-90, 90, -180, 180}, 0.1, 0.3};
+    const testing::Scenario s = testing::americas();
+    const Measurement m = testing::measurementOf(s, {100e-9, 0.01, 0, 0});
+    MultiFix fix;
+    TwoStar_MULTI(&m, 1, &world, &fix, nullptr);
+    ASSERT_EQ(fix.status, TWOSTAR_MULTI_OK);
+    EXPECT_NEAR(fix.position.lon, s.emitter.lon, 1e-9);
+    EXPECT_NEAR(fix.position.lat, s.emitter.lat, 1e-9);
+}
+
 }  // namespace
 }  // namespace twostar
