@@ -37,21 +37,19 @@ TEST(BranchJoins, RowsJoinedIntoBranchesThatTurnAndEnd) {
         std::vector<BranchJoin> joins;
     };
     const Case cases[] = {
-        {"one branch", {{0, 10, kNone}, {1, 12, kNone}, {2, 11, kNone}},
+        {"one branch",
+         {{0, 10, kNone}, {1, 12, kNone}, {2, 11, kNone}},
          {{{10, 0}, {12, 1}, 0, 1}, {{12, 1}, {11, 2}, 1, 2}}},
         // Branches that start on a row inside the area turn below it.
         {"two branches in order, whichever slot holds the western crossing",
          {{1, 10, 60}, {2, 70, 20}},
          {{{10, 1}, {60, 1}, 0, 1}, {{10, 1}, {20, 2}, 1, 2}, {{60, 1}, {70, 2}, 1, 2}, {{20, 2}, {70, 2}, 2, 3}}},
-        {"a turn below and above a lone row", {{2, 20, 30}},
-         {{{20, 2}, {30, 2}, 1, 2}, {{20, 2}, {30, 2}, 2, 3}}},
+        {"a turn below and above a lone row", {{2, 20, 30}}, {{{20, 2}, {30, 2}, 1, 2}, {{20, 2}, {30, 2}, 2, 3}}},
         // At the area's edges a branch may go on outside: no turn there.
-        {"no turn beyond the area", {{0, 20, 30}, {4, 40, 50}},
-         {{{20, 0}, {30, 0}, 0, 1}, {{40, 4}, {50, 4}, 3, 4}}},
+        {"no turn beyond the area", {{0, 20, 30}, {4, 40, 50}}, {{{20, 0}, {30, 0}, 0, 1}, {{40, 4}, {50, 4}, 3, 4}}},
         // The lone crossing goes on to the nearer one; the other comes in by
         // a side, and the pair turns above the last row.
-        {"one crossing and two", {{1, 10, kNone}, {2, 11, 40}},
-         {{{10, 1}, {11, 2}, 1, 2}, {{11, 2}, {40, 2}, 2, 3}}},
+        {"one crossing and two", {{1, 10, kNone}, {2, 11, 40}}, {{{10, 1}, {11, 2}, 1, 2}, {{11, 2}, {40, 2}, 2, 3}}},
         {"rows not adjacent", {{1, 10, kNone}, {3, 10, kNone}}, {}},
     };
     for (const Case &c : cases) {
@@ -146,7 +144,9 @@ TEST(MissedCrossings, FillOnlyTheSlotsTheRowsLeftWithoutACrossing) {
         {"a singular primary before a crossing", {singular, other}, {emitter}, {emitter, other}},
         {"visible candidates first", {emitter, none}, {hidden, other}, {emitter, other}},
         {"one that cannot be seen rather than none", {emitter, none}, {hidden}, {emitter, hidden}},
-        {"never at a point the rows give", {unsettled, none}, {solution(TWOSTAR_FIX_FOUND, {50.001, 30, 0})},
+        {"never at a point the rows give",
+         {unsettled, none},
+         {solution(TWOSTAR_FIX_FOUND, {50.001, 30, 0})},
          {unsettled, none}},
         {"nor twice at one point", {singular, none}, {emitter, nearEmitter}, {emitter, none}},
         {"nor outside the area, nor unsettled", {emitter, none}, {outside, unsettled}, {emitter, none}},

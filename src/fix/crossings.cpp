@@ -4,8 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "geodesy/geodesy.h"
+#include "lines/lines.h"
 #include "models/vector3.h"
 
 namespace twostar {
@@ -47,7 +49,70 @@ struct JoinPieces {
     const LinePiece *first, *last;
 };
 
-JoinPieces piecesOf(const LinePiece &straight) { return {&straight, &straight + 1}; }
+// The joins of a line, each traced across its columns when first asked for.
+template <class Residual>
+class TracedJoins {
+public:
+    TracedJoins(std::vector<BranchJoin> joins, double step, const Residual &residual)
+        : joins_(std::move(joins)),
+          bounds_(joins_.size()),
+          straight_(joins_.size()),
+          traced_(joins_.size()),
+          step_(step),
+          residual_(residual) {
+        for (std::size_t i = 0; i < joins_.size(); ++i) {
+            bounds_[i] = boundsOf(joins_[i]);
+            straight_[i] = {joins_[i].from, joins_[i].to};
+        }
+    }
+
+    const std::vector<BranchJoin> &joins() const { return joins_; }
+    const Bounds &bounds(std::size_t i) const { return bounds_[i]; }
+    bool runsAlongRows(std::size_t i) const { return twostar::runsAlongRows(joins_[i], step_); }
+
+    JoinPieces straight(std::size_t i) const { return {&straight_[i], &straight_[i] + 1}; }
+
+    void traceAcrossColumns(std::size_t i) {
+        Range &r = traced_[i];
+        if (r.done) return;
+        r = {true, pieces_.size(), 0};
+        twostar::traceAcrossColumns(joins_[i], step_, residual_, pieces_);
+        r.last = pieces_.size();
+    }
+
+    // Its trace where there is one, else the straight join.
+    JoinPieces best(std::size_t i) const {
+        const Range &r = traced_[i];
+        return r.done ? JoinPieces{pieces_.data() + r.first, pieces_.data() + r.last} : straight(i);
+    }
+
+private:
+    struct Range {
+        bool done = false;
+        std::size_t first = 0, last = 0;
+    };
+    std::vector<BranchJoin> joins_;
+    std::vector<Bounds> bounds_;
+    std::vector<LinePiece> straight_, pieces_;
+    std::vector<Range> traced_;
+    double step_;
+    const Residual &residual_;
+};
+
+// Every join that starts at row i lies within these: from a step below the
+// row to a step above it, between the crossings of the row and the next.
+Bounds reachOfRow(const std::vector<LineRow> &rows, std::size_t i, double step) {
+    Bounds reach = {rows[i].lonA, rows[i].lonA, rows[i].lat - step, rows[i].lat + step};
+    const auto widen = [&reach](double lon) {
+        reach.west = std::min(reach.west, lon);
+        reach.east = std::max(reach.east, lon);
+    };
+    for (std::size_t k = i; k < std::min(i + 2, rows.size()); ++k) {
+        widen(rows[k].lonA);
+        if (rows[k].lonB != kAbsent) widen(rows[k].lonB);
+    }
+    return reach;
+}
 
 bool within(const PlanePoint &a, const PlanePoint &b, double apart) {
     return std::fabs(a.lon - b.lon) <= apart && std::fabs(a.lat - b.lat) <= apart;
@@ -65,77 +130,95 @@ bool inside(const GeoPoint &p, const SearchArea &area) {
     return area.lonMin + east <= area.lonMax;
 }
 
+// The points where pieces of the two lines meet, each more than apart
+// degrees from those before it, up to kMaxBranchCrossings.
+class Meetings {
+public:
+    explicit Meetings(double apart) : apart_(apart) {}
+
+    // Adds where pieces of a meet pieces of b; true once no more are wanted.
+    bool add(JoinPieces a, JoinPieces b) {
+        for (const LinePiece *p = a.first; p != a.last; ++p)
+            for (const LinePiece *q = b.first; q != b.last; ++q) {
+                if (!overlap(boundsOf(*p), boundsOf(*q))) continue;
+                const std::optional<PlanePoint> point = meeting(*p, *q);
+                if (!point || std::any_of(found_.begin(), found_.end(),
+                                          [&](const PlanePoint &seen) { return within(seen, *point, apart_); }))
+                    continue;
+                found_.push_back(*point);
+                if (found_.size() == kMaxBranchCrossings) return true;
+            }
+        return false;
+    }
+
+    std::vector<PlanePoint> take() { return std::move(found_); }
+
+private:
+    double apart_;
+    std::vector<PlanePoint> found_;
+};
+
+// Meets a time-difference join with the frequency-difference joins from
+// begin to end, tracing both across their columns where both run along the
+// rows; true once no more meetings are wanted. columns holds the join's trace.
+bool meetJoin(const BranchJoin &t, double step, const TdoaResidual &tdoa, TracedJoins<FdoaResidual> &f,
+              std::size_t begin, std::size_t end, std::vector<LinePiece> &columns, Meetings &meetings) {
+    const LinePiece straight = {t.from, t.to};
+    JoinPieces pieces = {&straight, &straight + 1};
+    const Bounds bounds = boundsOf(t);
+    bool traced = false;
+    for (std::size_t j = begin; j < end; ++j) {
+        if (!overlap(bounds, f.bounds(j))) continue;
+        if (runsAlongRows(t, step) && f.runsAlongRows(j)) {
+            if (!traced) {
+                columns.clear();
+                traceAcrossColumns(t, step, tdoa, columns);
+                pieces = {columns.data(), columns.data() + columns.size()};
+                traced = true;
+            }
+            f.traceAcrossColumns(j);
+        }
+        if (meetings.add(pieces, f.best(j))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResidual &tdoa,
                                             const std::vector<LineRow> &tdoaRows, const FdoaResidual &fdoa,
                                             const std::vector<LineRow> &fdoaRows, double apart) {
-    std::vector<PlanePoint> found;
-    if (tdoaRows.empty() || fdoaRows.empty()) return found;
+    if (tdoaRows.empty() || fdoaRows.empty()) return {};
     const SearchArea &area = grid.area;
-    const double tStep = grid.tdoaStep, fStep = grid.fdoaStep;
+    const double tStep = grid.tdoaStep;
     // A join reaches at most a step beyond its line's rows.
-    const std::vector<BranchJoin> fJoins =
-        branchJoins(area, fStep, fdoaRows, tdoaRows.front().lat - tStep, tdoaRows.back().lat + tStep);
-    if (fJoins.empty()) return found;
-    // The frequency-difference joins traced across columns so far, each once.
-    std::vector<LinePiece> fPieces;
-    struct Traced {
-        bool done = false;
-        std::size_t first = 0, last = 0;
-    };
-    std::vector<Traced> fTraced(fJoins.size());
-    std::vector<LinePiece> tPieces;
+    TracedJoins<FdoaResidual> f(
+        branchJoins(area, grid.fdoaStep, fdoaRows, tdoaRows.front().lat - tStep, tdoaRows.back().lat + tStep),
+        grid.fdoaStep, fdoa);
+    const std::vector<BranchJoin> &fJoins = f.joins();
+    if (fJoins.empty()) return {};
+    Meetings meetings(apart);
+    std::vector<LinePiece> columns;
     const double south = fJoins.front().low - tStep, north = fJoins.back().high + tStep;
-    auto row = std::lower_bound(tdoaRows.begin(), tdoaRows.end(), south,
-                                [](const LineRow &r, double lat) { return r.lat < lat; });
-    // The strips' bounds never fall along either line, so the frequency-difference
-    // joins that can overlap a time-difference join form a window that only moves north.
+    const auto first = std::lower_bound(tdoaRows.begin(), tdoaRows.end(), south,
+                                        [](const LineRow &r, double lat) { return r.lat < lat; });
+    // Strips never fall along either line, so the frequency-difference joins
+    // that a time-difference row's joins can meet form a window that only moves north.
     std::size_t begin = 0;
-    for (; row != tdoaRows.end() && row->lat <= north; ++row) {
-        const RowJoins joins = rowJoins(area, tStep, tdoaRows, static_cast<std::size_t>(row - tdoaRows.begin()));
-        for (int k = 0; k < joins.count; ++k) {
-            const BranchJoin &t = joins.joins[k];
-            while (begin < fJoins.size() && fJoins[begin].high < t.low) ++begin;
-            const Bounds bounds = boundsOf(t);
-            const LinePiece tStraight = {t.from, t.to};
-            JoinPieces tSide = piecesOf(tStraight);
-            bool tTraced = false;
-            for (std::size_t j = begin; j < fJoins.size() && fJoins[j].low <= t.high; ++j) {
-                const BranchJoin &f = fJoins[j];
-                if (!overlap(bounds, boundsOf(f))) continue;
-                if (runsAlongRows(t, tStep) && runsAlongRows(f, fStep)) {
-                    if (!tTraced) {
-                        tPieces.clear();
-                        traceAcrossColumns(t, tStep, tdoa, tPieces);
-                        tSide = {tPieces.data(), tPieces.data() + tPieces.size()};
-                        tTraced = true;
-                    }
-                    if (!fTraced[j].done) {
-                        fTraced[j] = {true, fPieces.size(), 0};
-                        traceAcrossColumns(f, fStep, fdoa, fPieces);
-                        fTraced[j].last = fPieces.size();
-                    }
-                }
-                const LinePiece fStraight = {f.from, f.to};
-                const JoinPieces fSide = fTraced[j].done
-                                             ? JoinPieces{fPieces.data() + fTraced[j].first, fPieces.data() + fTraced[j].last}
-                                             : piecesOf(fStraight);
-                for (const LinePiece *p = tSide.first; p != tSide.last; ++p)
-                    for (const LinePiece *q = fSide.first; q != fSide.last; ++q) {
-                        if (!overlap(boundsOf(*p), boundsOf(*q))) continue;
-                        const std::optional<PlanePoint> point = meeting(*p, *q);
-                        if (!point || std::any_of(found.begin(), found.end(), [&](const PlanePoint &seen) {
-                                return within(seen, *point, apart);
-                            }))
-                            continue;
-                        found.push_back(*point);
-                        if (found.size() == kMaxBranchCrossings) return found;
-                    }
-            }
-        }
+    for (auto row = first; row != tdoaRows.end() && row->lat <= north; ++row) {
+        const std::size_t i = static_cast<std::size_t>(row - tdoaRows.begin());
+        const Bounds reach = reachOfRow(tdoaRows, i, tStep);
+        while (begin < fJoins.size() && fJoins[begin].high < reach.south) ++begin;
+        std::size_t end = begin;
+        bool near = false;
+        for (; end < fJoins.size() && fJoins[end].low <= reach.north; ++end)
+            near = near || overlap(reach, f.bounds(end));
+        if (!near) continue;
+        const RowJoins joins = rowJoins(area, tStep, tdoaRows, i);
+        for (int k = 0; k < joins.count; ++k)
+            if (meetJoin(joins.joins[k], tStep, tdoa, f, begin, end, columns, meetings)) return meetings.take();
     }
-    return found;
+    return meetings.take();
 }
 
 double metresApart(const GeoPoint &a, const GeoPoint &b) { return lengthForward(minus(geoToEcef(a), geoToEcef(b))); }
@@ -157,7 +240,8 @@ FixReport withMissedCrossings(const FixReport &rows, const std::vector<FixSoluti
     FixSolution *free[2];
     int freeSlots = 0, filled = 0;
     if (!isCrossing(rows.primary)) free[freeSlots++] = &report.primary;
-    if (!isCrossing(rows.secondary) || sameCrossing(rows.secondary, rows.primary)) free[freeSlots++] = &report.secondary;
+    if (!isCrossing(rows.secondary) || sameCrossing(rows.secondary, rows.primary))
+        free[freeSlots++] = &report.secondary;
     for (int status : {TWOSTAR_FIX_FOUND, TWOSTAR_FIX_NOT_VISIBLE})
         for (const FixSolution &c : candidates) {
             if (filled == freeSlots) return report;

@@ -105,16 +105,17 @@ void acrossColumns(const BranchJoin &join, double step, const Residual &residual
 RowJoins rowJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows, std::size_t i) {
     const double lat = rows[i].lat;
     const RowPoints here = pointsOf(rows[i]);
+    const bool pair = here.count == 2;
+    // Only a pair of crossings can turn, so only a pair asks which of them the row below joins.
     // The sweep reaches the next row by adding the step: adjacent rows compare equal.
     bool joinedBelow[2] = {false, false}, joinedAbove[2] = {false, false};
-    if (i > 0 && rows[i - 1].lat + step == lat) {
+    if (pair && i > 0 && rows[i - 1].lat + step == lat) {
         const StripJoins below = joinsAcross(pointsOf(rows[i - 1]), here);
         for (int up : below.up)
             if (up >= 0) joinedBelow[up] = true;
     }
     RowJoins joins;
     const PlanePoint west = {here.lon[0], lat}, east = {here.lon[1], lat};
-    const bool pair = here.count == 2;
     // A turn needs room: the first and last rows' branches may go on outside the area.
     if (pair && !joinedBelow[0] && !joinedBelow[1] && lat > area.latMin)
         joins.joins[joins.count++] = {west, east, std::max(area.latMin, lat - step), lat};
@@ -133,8 +134,8 @@ RowJoins rowJoins(const SearchArea &area, double step, const std::vector<LineRow
     return joins;
 }
 
-std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows,
-                                    double south, double north) {
+std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows, double south,
+                                    double north) {
     std::vector<BranchJoin> joins;
     joins.reserve(rows.size());  // about one a row, where a single branch crosses them
     for (std::size_t i = 0; i < rows.size(); ++i) {

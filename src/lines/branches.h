@@ -48,8 +48,8 @@ RowJoins rowJoins(const SearchArea &area, double step, const std::vector<LineRow
 
 // The joins of all rows, in that order, whose strips reach into latitudes
 // south..north.
-std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows,
-                                    double south, double north);
+std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const std::vector<LineRow> &rows, double south,
+                                    double north);
 
 // Whether a join spans more than step degrees of longitude: the line runs
 // closer to east-west than to north-south there.
