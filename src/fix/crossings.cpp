@@ -49,7 +49,22 @@ struct JoinPieces {
     const LinePiece *first, *last;
 };
 
-// The joins of a line, each traced across its columns when first asked for.
+// The columns both lines may still be traced across.
+class ColumnBudget {
+public:
+    // Whether count more columns are within the budget, which they then take.
+    bool spend(double count) {
+        if (count > left_) return false;
+        left_ -= count;
+        return true;
+    }
+
+private:
+    double left_ = kMaxBranchColumns;
+};
+
+// The joins of a line, each traced across its columns when first asked for
+// and the budget allows.
 template <class Residual>
 class TracedJoins {
 public:
@@ -72,9 +87,9 @@ public:
 
     JoinPieces straight(std::size_t i) const { return {&straight_[i], &straight_[i] + 1}; }
 
-    void traceAcrossColumns(std::size_t i) {
+    void traceAcrossColumns(std::size_t i, ColumnBudget &budget) {
         Range &r = traced_[i];
-        if (r.done) return;
+        if (r.done || !budget.spend(columnsAcross(joins_[i], step_))) return;
         r = {true, pieces_.size(), 0};
         twostar::traceAcrossColumns(joins_[i], step_, residual_, pieces_);
         r.last = pieces_.size();
@@ -162,21 +177,22 @@ private:
 // begin to end, tracing both across their columns where both run along the
 // rows; true once no more meetings are wanted. columns holds the join's trace.
 bool meetJoin(const BranchJoin &t, double step, const TdoaResidual &tdoa, TracedJoins<FdoaResidual> &f,
-              std::size_t begin, std::size_t end, std::vector<LinePiece> &columns, Meetings &meetings) {
+              std::size_t begin, std::size_t end, std::vector<LinePiece> &columns, ColumnBudget &budget,
+              Meetings &meetings) {
     const LinePiece straight = {t.from, t.to};
     JoinPieces pieces = {&straight, &straight + 1};
     const Bounds bounds = boundsOf(t);
-    bool traced = false;
+    bool asked = false;
     for (std::size_t j = begin; j < end; ++j) {
         if (!overlap(bounds, f.bounds(j))) continue;
         if (runsAlongRows(t, step) && f.runsAlongRows(j)) {
-            if (!traced) {
+            if (!asked && budget.spend(columnsAcross(t, step))) {
                 columns.clear();
                 traceAcrossColumns(t, step, tdoa, columns);
                 pieces = {columns.data(), columns.data() + columns.size()};
-                traced = true;
             }
-            f.traceAcrossColumns(j);
+            asked = true;
+            f.traceAcrossColumns(j, budget);
         }
         if (meetings.add(pieces, f.best(j))) return true;
     }
@@ -198,6 +214,7 @@ std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResid
     const std::vector<BranchJoin> &fJoins = f.joins();
     if (fJoins.empty()) return {};
     Meetings meetings(apart);
+    ColumnBudget budget;
     std::vector<LinePiece> columns;
     const double south = fJoins.front().low - tStep, north = fJoins.back().high + tStep;
     const auto first = std::lower_bound(tdoaRows.begin(), tdoaRows.end(), south,
@@ -216,7 +233,7 @@ std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResid
         if (!near) continue;
         const RowJoins joins = rowJoins(area, tStep, tdoaRows, i);
         for (int k = 0; k < joins.count; ++k)
-            if (meetJoin(joins.joins[k], tStep, tdoa, f, begin, end, columns, meetings)) return meetings.take();
+            if (meetJoin(joins.joins[k], tStep, tdoa, f, begin, end, columns, budget, meetings)) return meetings.take();
     }
     return meetings.take();
 }

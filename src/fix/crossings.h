@@ -16,9 +16,11 @@ namespace twostar {
 
 // A crossing found this close to a solution is that solution.
 inline constexpr double kSameCrossing = 1000;  // metres
-// At most this many intersections are handed on to be refined, so that lines
-// winding around each other cost bounded work.
+// At most this many intersections are handed on to be refined, and at most
+// this many columns traced (some eight residuals each), so that lines winding
+// around each other cost bounded work; joins beyond the columns stay straight.
 inline constexpr std::size_t kMaxBranchCrossings = 16;
+inline constexpr double kMaxBranchColumns = 1 << 16;
 
 // Where a branch of the time-difference line meets one of the
 // frequency-difference line, row by row of the time-difference line, each

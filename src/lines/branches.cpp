@@ -74,10 +74,15 @@ std::optional<double> columnCrossing(const Residual &residual, const LongitudeNo
     return mid;
 }
 
+// The columns split a join into this many equal spans of longitude.
+double spansAcross(const BranchJoin &join, double step) {
+    return std::ceil(std::fabs(join.to.lon - join.from.lon) / step);
+}
+
 template <class Residual>
 void acrossColumns(const BranchJoin &join, double step, const Residual &residual, std::vector<LinePiece> &pieces) {
     const double span = join.to.lon - join.from.lon;
-    const double cells = std::ceil(std::fabs(span) / step);
+    const double cells = spansAcross(join, step);
     if (!(cells > 1)) {
         pieces.push_back({join.from, join.to});
         return;
@@ -145,6 +150,8 @@ std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const s
     }
     return joins;
 }
+
+double columnsAcross(const BranchJoin &join, double step) { return std::max(spansAcross(join, step) - 1, 0.0); }
 
 bool runsAlongRows(const BranchJoin &join, double step) { return std::fabs(join.to.lon - join.from.lon) > step; }
 

@@ -55,6 +55,10 @@ std::vector<BranchJoin> branchJoins(const SearchArea &area, double step, const s
 // closer to east-west than to north-south there.
 bool runsAlongRows(const BranchJoin &join, double step);
 
+// How many columns traceAcrossColumns samples for a join: none where it
+// spans step degrees of longitude or less.
+double columnsAcross(const BranchJoin &join, double step);
+
 // The pieces of a join traced across the columns between its ends, spread
 // evenly at most step apart, each sampled by bisection between the strip's
 // latitudes; only consecutive samples are joined, so a join that is no
