@@ -438,10 +438,11 @@ def fix_over(measurement, grid=None) -> FixReport:
 
     measurement: a Measurement (or a sequence of its values; sigmas may be left
     out); grid: a FixGrid, or None for STANDARD_GRID, with which the points are
-    exactly those of fix(). The final residuals are those of the position the
-    refinement ended at; a solution is NOT_CONVERGED when one exceeds 1/100 of
-    its standard deviation as measurement.sigmas gives it, or, where that is 0,
-    the model's rounding.
+    exactly those of fix() but for a crossing fix() misses where a line runs
+    along the rows (see TwoStar_FIX). The final residuals are those of the
+    position the refinement ended at; a solution is NOT_CONVERGED when one
+    exceeds 1/100 of its standard deviation as measurement.sigmas gives it,
+    or, where that is 0, the model's rounding.
 
     Returns FixReport(primary, secondary) of FixSolution.
     """

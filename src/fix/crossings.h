@@ -28,9 +28,10 @@ inline constexpr double kMaxBranchColumns = 1 << 16;
 // it; at most kMaxBranchCrossings. Each join of a branch (branchJoins) stands
 // for it straight, except where a join of each line runs along the rows and
 // the two overlap in latitude and longitude: both are then traced across
-// their columns. A line that crosses a strip from row to row crosses the
-// straight join of the other's branch there exactly when it crosses the
-// branch, so only joins that both run along the rows need the columns.
+// their columns (at most kMaxBranchColumns). A line that runs across a
+// strip from row to row and crosses the other's branch once there also
+// crosses the branch's straight join (the branch stays in the strip), so only
+// joins that both run along the rows need the columns.
 std::vector<PlanePoint> branchIntersections(const FixGrid &grid, const TdoaResidual &tdoa,
                                             const std::vector<LineRow> &tdoaRows, const FdoaResidual &fdoa,
                                             const std::vector<LineRow> &fdoaRows, double apart);

@@ -27,8 +27,8 @@ struct Lines {
 
 // Both need scenario.measurements. The fix is TwoStar_FIX over the
 // scenario's grid, else the standard grid (whose points are those of
-// TwoStar_DTFO_DW); with standardDeviations it carries the quality of its
-// solutions.
+// TwoStar_DTFO_DW but for crossings it misses); with standardDeviations it
+// carries the quality of its solutions.
 Fix computeFix(const Scenario &scenario);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
