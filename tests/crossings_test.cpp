@@ -70,7 +70,7 @@ TEST(BranchJoins, RowsJoinedIntoBranchesThatTurnAndEnd) {
     EXPECT_EQ(branchJoins(area, 1, rows, 2.5, 4).size(), 1u);
 }
 
-TEST(BranchJoins, ATurnBetweenTwoRowsIsTracedAcrossColumnsToItsBottom) {
+TEST(BranchJoins, ATurnBetweenTwoRowsIsTracedAcrossColumnsThroughTheEmitter) {
     // The frequency-difference line of the Americas turns below its first row,
     // at 40.2 N, down through the emitter at 40 N, 11 degrees of longitude
     // from the nearer crossing of that row.
