@@ -79,6 +79,19 @@ void fastFix(benchmark::State &state, Scenario (*make)()) {
     for (auto _ : state) benchmark::DoNotOptimize(fix(s));
 }
 
+// TwoStar_FIX over a grid (null: the standard one).
+void anyAreaFix(benchmark::State &state, Scenario (*make)(), const FixGrid *grid) {
+    const Measurement m = measurementOf(make());
+    FixReport report;
+    for (auto _ : state) {
+        TwoStar_FIX(&m, grid, &report);
+        benchmark::DoNotOptimize(report);
+    }
+}
+
+// The whole world, where the Americas' frequency-difference line runs east-west for a third of a turn.
+constexpr FixGrid kWholeWorld = {{-90, 90, -180, 180}, 0.1, 0.3};
+
 template <literal::CellEnds ends>
 void literalFix(benchmark::State &state, Scenario (*make)()) {
     const Scenario s = make();
@@ -186,7 +199,12 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((std::string("carried/fix/") + c.name).c_str(),
                                      literalFix<literal::CellEnds::carried>, c.make)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("any_area_fix/") + c.name).c_str(), anyAreaFix, c.make,
+                                     nullptr)
+            ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("any_area_fix/americas_whole_world", anyAreaFix, americas, &kWholeWorld)
+        ->Unit(benchmark::kMicrosecond);
     const struct {
         const char *name;
         std::vector<LineRow> (*trace)(const Scenario &);

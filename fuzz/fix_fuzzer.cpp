@@ -1,8 +1,8 @@
 // Fuzz target: the fix on arbitrary records. TwoStar_DTFO_DW's solutions must
 // be the 999 sentinel or a finite point on the globe, and the area the fixed
 // one afterwards; TwoStar_FIX over the standard grid must give DTFO_DW's very
-// points, and TwoStar_FIX and TwoStar_FIXS over a grid of the records' area
-// their report contract. A broken rule aborts, so the fuzzer keeps the input.
+// points (or crossings DTFO_DW missed), and TwoStar_FIX and TwoStar_FIXS over
+// a grid of the records' area their report contract. A broken rule aborts, so the fuzzer keeps the input.
 //
 // Where a skip bound of a line is off, every cell of the line is evaluated:
 // 1.8 million residuals a line on the standard grid, a tenth of a second per
@@ -18,7 +18,6 @@
 
 #include "fix/locate.h"
 #include "fuzz_input.h"
-#include "geodesy/geodesy.h"
 #include "lines/skip_bound.h"
 #include "models/models.h"
 #include "support/contract.h"
@@ -35,47 +34,9 @@ using namespace twostar;
 
 using testing::sameBits;
 
-double metresApart(const GeoPoint &a, const GeoPoint &b) {
-    const EcefVector p = geoToEcef(a), q = geoToEcef(b);
-    return std::hypot(p.x - q.x, std::hypot(p.y - q.y, p.z - q.z));
-}
-
-bool hasPoint(const FixSolution &s) {
-    return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
-           s.status == TWOSTAR_FIX_NOT_VISIBLE;
-}
-
 bool cheapStandardGrid(const Measurement &m) {
     const Residuals rho = residualsOf(m);
     return skipBound(rho.tdoa).enabled && skipBound(rho.fdoa).enabled;
-}
-
-// TwoStar_FIX over the standard grid against TwoStar_DTFO_DW's solutions.
-void checkStandardReport(const FixReport &standard, const FixResult &fixed) {
-    if (standard.primary.status == TWOSTAR_FIX_INVALID_INPUT) return;
-    if (standard.secondary.status == TWOSTAR_FIX_SAME_AS_PRIMARY) {
-        // DTFO_DW keeps the point of the refinement that ended on its primary.
-        if (!sameBits(standard.primary.point, fixed.primary) || testing::isNoSolution(fixed.secondary) ||
-            !(metresApart(fixed.secondary, fixed.primary) <= kSamePoint))
-            broken("a secondary on the primary where TwoStar_DTFO_DW has none");
-        return;
-    }
-    if (hasPoint(standard.primary) && hasPoint(standard.secondary) &&
-        metresApart(standard.primary.point, standard.secondary.point) <= kSamePoint)
-        broken("a secondary on the primary not marked so");
-    // The visible solution first: DTFO_DW's two, or the same exchanged where its primary
-    // cannot be seen and its secondary can. The report alone does not tell which of the two
-    // orders a visible primary before a secondary that cannot be seen came from; the report's
-    // contract rules out the exchanges that should not be.
-    const bool mayBeExchanged = (standard.primary.status == TWOSTAR_FIX_FOUND ||
-                                 standard.primary.status == TWOSTAR_FIX_NOT_CONVERGED) &&
-                                standard.secondary.status == TWOSTAR_FIX_NOT_VISIBLE;
-    const auto samePoints = [&](const GeoPoint &first, const GeoPoint &second) {
-        return sameBits(first, fixed.primary) && sameBits(second, fixed.secondary);
-    };
-    if (!samePoints(standard.primary.point, standard.secondary.point) &&
-        !(mayBeExchanged && samePoints(standard.secondary.point, standard.primary.point)))
-        broken("standard-grid points other than those of TwoStar_DTFO_DW");
 }
 
 void checkDtfoDw(const fuzz::Input &input, fuzz::Records r, const FixReport *standard) {
@@ -100,7 +61,8 @@ void checkDtfoDw(const fuzz::Input &input, fuzz::Records r, const FixReport *sta
     if (r.area.latMin != fixed.latMin || r.area.latMax != fixed.latMax || r.area.lonMin != fixed.lonMin ||
         r.area.lonMax != fixed.lonMax)
         broken("the area is not the fixed one");
-    if (standard) checkStandardReport(*standard, result);
+    if (standard)
+        if (const char *rule = testing::standardGridViolation(*standard, result)) broken(rule);
 }
 
 }  // namespace

@@ -269,6 +269,12 @@ int main(int argc, char **argv) {
               {0, kNoNullArgument, recordsOf(s, around(s.emitter), s.emitter, kEphemerisErrors)});
     }
 
+    // The whole world, where a crossing lies at the bottom of a turn of the
+    // frequency-difference line that no row reaches.
+    const Scenario americas = twostar::testing::americas();
+    write(fix / "americas-whole-world",
+          {0, kNoNullArgument, recordsOf(americas, {-90, 90, -180, 180}, americas.emitter)});
+
     // Areas at the edges of what the line exports accept.
     const Scenario base = wideCrossing();
     const double nan = std::numeric_limits<double>::quiet_NaN();

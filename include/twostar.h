@@ -416,7 +416,9 @@ typedef struct FixGrid {
 #define TWOSTAR_FIX_NO_LINE 1            /* a line has no row in the area */
 #define TWOSTAR_FIX_NO_SECOND_CROSSING 2 /* secondary only: the lines come
                                             no closer than 1.2 degrees away
-                                            from the primary crossing */
+                                            from the primary crossing, and
+                                            no intersection of their
+                                            branches is another crossing */
 #define TWOSTAR_FIX_SINGULAR 3           /* the refinement met a singular
                                             system or left the finite numbers */
 #define TWOSTAR_FIX_NOT_CONVERGED 4      /* the point is given, but its final
@@ -468,13 +470,30 @@ typedef struct FixReport {
  *   grid         read; NULL for TWOSTAR_STANDARD_GRID
  *   report       written
  *
+ * The solutions are refined, as in TwoStar_DTFO_DW, from the nearest pairs
+ * of the two lines' row samples. Where a line runs closer to east-west than
+ * to north-south its samples lie far apart and those pairs can miss a
+ * crossing, so TwoStar_FIX also joins each line's samples into branches
+ * (traced across columns of constant longitude where both lines run along
+ * the rows) and refines the intersections of the two lines' branches (at
+ * most 16, each over half the finer step from the others). A crossing found
+ * so (FOUND or NOT_VISIBLE, inside the area, at least 1 km from every
+ * solution the rows gave) takes the primary's place where the rows' primary
+ * is not FOUND nor NOT_VISIBLE, and the secondary's where the rows'
+ * secondary is not, or lies within 1 km of the primary; a crossing that can
+ * be seen goes before one that cannot, and no two taken lie within 1 km. A
+ * crossing on a stretch of a line that no row records (a row holds its two
+ * westernmost crossings) can still be missed.
+ *
  * With the standard grid the points are exactly those of TwoStar_DTFO_DW,
- * but for the order of a solution that cannot be seen (TwoStar_FIXS) and a
+ * but for the order of a solution that cannot be seen (TwoStar_FIXS), a
  * secondary that is the primary again (SAME_AS_PRIMARY: DTFO_DW gives the
- * second refinement's point, within a millimetre of its primary). Lines are
- * traced and crossings compared in the area's own longitudes, every crossing
- * counted, one at exactly -1 included (TwoStar_SCXN); only the solutions are
- * brought into (-180, 180].
+ * second refinement's point, within a millimetre of its primary), and a
+ * crossing found where DTFO_DW gives no point, a point that is no crossing,
+ * or the primary's point again (below). Lines are traced and crossings
+ * compared in the area's own longitudes, every crossing counted, one at
+ * exactly -1 included (TwoStar_SCXN); only the solutions are brought into
+ * (-180, 180].
  *
  * A grid is too fine to trace when a line would have more than 1e8 cells, or
  * when a step added to the area's largest latitude or longitude magnitude
@@ -520,8 +539,9 @@ typedef struct FixSettings {
  * A solution with a point from which a satellite is below the mask is
  * NOT_VISIBLE and is never the primary while the other solution has a
  * visible point: the two then change places, so over the standard settings
- * the points are those of TwoStar_DTFO_DW, or the same two exchanged when
- * DTFO_DW's primary cannot be seen. A point exactly at the mask is visible.
+ * the points are those of TwoStar_DTFO_DW (or the crossings it misses, see
+ * TwoStar_FIX), or the same two exchanged when DTFO_DW's primary cannot be
+ * seen. A point exactly at the mask is visible.
  *
  * Example (the Americas, satellites at least 5 degrees up):
  *   const FixSettings settings = {{{0, 70, -130, -20}, 0.1, 0.3}, 5.0};

@@ -10,6 +10,7 @@
 #include "support/same_bits.h"
 #include "geodesy/constants.h"
 #include "geodesy/geodesy.h"
+#include "support/contract.h"
 #include "support/scenario.h"
 #include "support/standard_scenarios.h"
 #include "twostar.h"
@@ -141,19 +142,12 @@ TEST(AnyAreaFix, CountsACrossingAtMinusOneThatTheFixedAreaFixWouldLose) {
     const FixReport counted = locate(m, oneRow);
     expectAt(counted.primary, m.refSite, 1e-9);
     // Read through the line exports' -1, as TwoStar_DTFO_DW reads its lines, both are empty.
-    EXPECT_EQ(locate(m, oneRow, LineReading::asExported).primary.status, TWOSTAR_FIX_NO_LINE);
+    EXPECT_EQ(locate(m, oneRow, FixSearch::fixedAreaFix).primary.status, TWOSTAR_FIX_NO_LINE);
 }
 
 TEST(AnyAreaFix, LocatesAnEmitterInTheAmericas) {
     // Out of reach of the fixed area (longitudes 0 to 150 east).
-    testing::Setup u;
-    u.sat1 = geostationary(-51.5, {0.4, -0.9, 2.6});
-    u.sat2 = geostationary(-48.5, {-0.7, 0.6, -1.8});
-    u.station1 = {-47.9, -15.8, 1100};
-    u.station2 = {-46.6, -23.5, 760};
-    u.refSite = {-58.4, -34.6, 25};
-    u.emitter = {-75.9, 40.0, 0};
-    const Scenario s = makeScenario(u);
+    const Scenario s = testing::americas();
     const FixGrid americas = {{0, 70, -130, -20}, 0.1, 0.3};
     const FixReport r = fixOver(measurementOf(s), &americas);
     expectAt(r.primary, s.emitter, 1e-10);
@@ -163,6 +157,54 @@ TEST(AnyAreaFix, LocatesAnEmitterInTheAmericas) {
     EXPECT_LT(r.primary.passes, 10);
     expectConsistent(r.primary);
     expectConsistent(r.secondary);
+}
+
+// Satellites 3.7 degrees apart north-south: both lines run east-west and
+// cross twice at a shallow angle, 3.5 degrees of longitude apart.
+Scenario eastWestLens() {
+    testing::Setup u;
+    u.sat1 = geostationary(-176.957, {1.225, -0.282, 2.548}, 1.865);
+    u.sat2 = geostationary(-177.366, {-1.368, 0.061, -2.015}, -1.865);
+    u.station1 = {-174.927, 6.925, 0};
+    u.station2 = {-175.338, 7.542, 0};
+    u.refSite = {-179.381, -29.707, 0};
+    u.emitter = {-177.179, 21.547, 0};
+    return makeScenario(u);
+}
+
+TEST(AnyAreaFix, CrossingsWhereTheLinesRunAlongTheRowsAreFound) {
+    struct Case {
+        const char *name;
+        Scenario scenario;
+        FixGrid grid;
+        int rowsSecondary;  // the status the rows alone give the secondary
+    };
+    const Case cases[] = {
+        // The frequency-difference line turns between the rows at 39.9 and
+        // 40.2 N, right at the emitter: no row comes near it. The rows take
+        // the crossing on the far side of the Earth for the primary and see
+        // no other; with rows at 40.0 they find both.
+        {"turn between the rows", testing::americas(), {{-90, 90, -180, 180}, 0.1, 0.3},
+         TWOSTAR_FIX_NO_SECOND_CROSSING},
+        {"turn on a row", testing::americas(), {{-80, 80, -180, 180}, 0.1, 0.3}, TWOSTAR_FIX_NOT_VISIBLE},
+        // Both lines run along the rows: only their columns show the second crossing.
+        {"both along the rows", eastWestLens(), {{10, 30, 170, 200}, 0.1, 0.3}, TWOSTAR_FIX_SINGULAR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Measurement m = measurementOf(c.scenario);
+        const FixReport rows = locate(m, {c.grid, 0}, FixSearch::fixedAreaFix);
+        ASSERT_EQ(rows.secondary.status, c.rowsSecondary) << "the geometry no longer shows the case";
+        const FixReport r = fixOver(m, &c.grid);
+        // One solution is the emitter; the crossing the rows found keeps its bits.
+        const bool emitterFirst = testing::planeDistance(r.primary.point, c.scenario.emitter) < 1e-6;
+        expectAt(emitterFirst ? r.primary : r.secondary, c.scenario.emitter, 1e-9);
+        const FixSolution &other = emitterFirst ? r.secondary : r.primary;
+        EXPECT_TRUE(other.status == TWOSTAR_FIX_FOUND || other.status == TWOSTAR_FIX_NOT_VISIBLE);
+        EXPECT_GT(testing::planeDistance(other.point, c.scenario.emitter), 1.0);
+        EXPECT_TRUE(sameBits(rows.primary.point, r.primary.point) || sameBits(rows.primary.point, r.secondary.point));
+        EXPECT_EQ(testing::fixReportViolation(r), nullptr);
+    }
 }
 
 TEST(AnyAreaFix, AreaAcrossTheAntimeridianGivesANormalisedLongitude) {

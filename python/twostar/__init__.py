@@ -228,9 +228,10 @@ def fix_over(measurement, grid=None, elevation_mask: float = 0.0) -> FixReport:
     measurement: a Measurement (or a sequence of its values; sigmas may be left
     out); grid: a FixGrid, or None for STANDARD_GRID, with which the points are
     exactly those of fix() but for their order where fix()'s primary cannot be
-    seen. elevation_mask: degrees, -90..90; a solution from which either
-    satellite stands lower above the horizon is NOT_VISIBLE, and never the
-    primary while the other solution can be seen (0, the default, is the
+    seen, and for a crossing fix() misses where a line runs along the rows
+    (see TwoStar_FIX). elevation_mask: degrees, -90..90; a solution from which
+    either satellite stands lower above the horizon is NOT_VISIBLE, and never
+    the primary while the other solution can be seen (0, the default, is the
     horizon itself). The final residuals are those of the position the
     refinement ended at; a solution is NOT_CONVERGED when one exceeds 1/100 of
     its standard deviation as measurement.sigmas gives it, or, where that is 0,

@@ -19,7 +19,8 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(
     const Measurement measurement = {*sat1,     *sat2,     *station1, *station2,   *refSite,
                                      dtoTarget, dfoTarget, dtoRef,    dfoRef,      fUpTarget,
                                      fDownTarget, fUpRef,  fDownRef,  {0, 0, 0, 0}};
-    const FixReport report = locate(measurement, kStandardSettings, LineReading::asExported);
+    // The rows alone, read as the line exports give them: these points are this function's for good.
+    const FixReport report = locate(measurement, kStandardSettings, FixSearch::fixedAreaFix);
     *fix = {report.primary.point, report.secondary.point};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fix/coarse.h"
+#include "fix/crossings.h"
 #include "fix/refine.h"
 #include "fix/tolerance.h"
 #include "lines/lines.h"
@@ -47,10 +48,10 @@ bool finitePoint(const GeoPoint &p) {
 // A line that cannot be allocated is empty, as the line exports hand it out.
 template <class Residual>
 std::vector<TracedRow> traceOrEmpty(const SearchArea &area, double step, const Residual &residual,
-                                    LineReading reading) {
+                                    FixSearch search) {
     try {
         std::vector<TracedRow> rows = traceLine(area, step, residual);
-        if (reading == LineReading::asExported) readAsExported(rows);
+        if (search == FixSearch::fixedAreaFix) readAsExported(rows);
         return rows;
     } catch (...) {
         return {};
@@ -65,11 +66,6 @@ double infiniteIfNotANumber(double residual) { return std::isnan(residual) ? kIn
 // Whether both satellites stand at least mask degrees above the point's horizon.
 bool visible(const Geometry &g, const GeoPoint &point, const EcefVector &at, double mask) {
     return aboveMask(elevation(point, at, g.p1), mask) && aboveMask(elevation(point, at, g.p2), mask);
-}
-
-bool hasPoint(const FixSolution &s) {
-    return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
-           s.status == TWOSTAR_FIX_NOT_VISIBLE;
 }
 
 bool hasVisiblePoint(const FixSolution &s) { return hasPoint(s) && s.status != TWOSTAR_FIX_NOT_VISIBLE; }
@@ -90,6 +86,23 @@ FixSolution refinedFrom(const Nearest &start, const TdoaResidual &tdoa, const Fd
                        : settled                                              ? TWOSTAR_FIX_FOUND
                                                                               : TWOSTAR_FIX_NOT_CONVERGED;
     return {point, infiniteIfNotANumber(tdoaResidual), infiniteIfNotANumber(fdoaResidual), refined.passes, status};
+}
+
+// Every intersection of the lines' branches, refined as a nearest pair would be.
+std::vector<FixSolution> branchCrossings(const FixGrid &grid, const TdoaResidual &tdoa,
+                                         const std::vector<TracedRow> &tdoaRows, const FdoaResidual &fdoa,
+                                         const std::vector<TracedRow> &fdoaRows, const ErrorSigmas &sigmas,
+                                         double mask) {
+    try {
+        std::vector<FixSolution> found;
+        // Intersections closer than half a row of the finer line lead to one crossing.
+        for (const PlanePoint &p : branchIntersections(grid, tdoa, tdoaRows, fdoa, fdoaRows,
+                                                       std::min(grid.tdoaStep, grid.fdoaStep) / 2))
+            found.push_back(refinedFrom({0, p.lon, p.lat}, tdoa, fdoa, sigmas, mask));
+        return found;
+    } catch (...) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -123,15 +136,15 @@ FixReport distinctSecondary(const FixReport &r) {
     return {r.primary, {kNoPoint, kInfinity, kInfinity, r.secondary.passes, TWOSTAR_FIX_SAME_AS_PRIMARY}};
 }
 
-FixReport locate(const Measurement &m, const FixSettings &settings, LineReading reading) {
+FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch search) {
     if (!usableSettings(settings) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
     const FixGrid &grid = settings.grid;
     const double mask = settings.elevationMask;
     const auto [tdoa, fdoa] = residualsOf(m);
-    const std::vector<TracedRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa, reading);
-    const std::vector<TracedRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa, reading);
+    const std::vector<TracedRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa, search);
+    const std::vector<TracedRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa, search);
     if (tdoaRows.empty() || fdoaRows.empty()) return withoutSolutions(TWOSTAR_FIX_NO_LINE);
 
     const Nearest coarse = coarseIntersect(spanOf(tdoaRows), spanOf(fdoaRows));
@@ -142,7 +155,10 @@ FixReport locate(const Measurement &m, const FixSettings &settings, LineReading 
     const FixSolution secondary = second.distance <= kSecondaryAcceptance
                                       ? refinedFrom(second, tdoa, fdoa, m.sigmas, mask)
                                       : withoutSolutions(TWOSTAR_FIX_NO_SECOND_CROSSING).secondary;
-    return {primary, secondary};
+    const FixReport byRows = {primary, secondary};
+    if (search == FixSearch::fixedAreaFix || holdsTwoCrossings(byRows)) return byRows;
+    return withMissedCrossings(byRows, branchCrossings(grid, tdoa, tdoaRows, fdoa, fdoaRows, m.sigmas, mask),
+                               grid.area);
 }
 
 }  // namespace twostar

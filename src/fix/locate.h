@@ -18,18 +18,24 @@ bool tracableGrid(const FixGrid &grid);
 // Whether settings can be used: a tracable grid and a mask within -90..90.
 bool usableSettings(const FixSettings &settings);
 
-// How a fix reads its lines: with every crossing counted, or as a caller of
-// the line exports reads their rows, where -1 marks an empty slot and a
-// crossing at exactly -1 is lost. TwoStar_DTFO_DW reads them so, as it always has.
-enum class LineReading { counted, asExported };
+// How a fix finds its solutions. The fixed-area fix's way, kept for good:
+// the rows read as a caller of the line exports reads them (-1 marks an
+// empty slot, so a crossing at exactly -1 is lost) and the nearest pairs of
+// their samples alone. The complete way: every crossing counted, and the
+// crossings of the lines' branches in the slots the nearest pairs left
+// without one (crossings.h).
+enum class FixSearch { fixedAreaFix, complete };
 
 // Both solutions of one measurement over usable settings, in the order the
-// nearest pairs of line points give them; a solution with a point from which
-// a satellite is below the mask is NOT_VISIBLE. Unusable settings or a
-// standard deviation of a measured difference that is negative or not finite
-// give INVALID_INPUT. Throws nothing: a line that cannot be allocated is empty.
+// nearest pairs of line points give them, with crossings the rows missed in
+// the slots they left without one unless search is fixedAreaFix; a solution
+// with a point from which a satellite is below the mask is NOT_VISIBLE.
+// Unusable settings or a standard deviation of a measured difference that is
+// negative or not finite give INVALID_INPUT. Throws nothing: a line that
+// cannot be allocated is empty, and a search of the branches that cannot be
+// allocated finds nothing.
 FixReport locate(const Measurement &measurement, const FixSettings &settings,
-                 LineReading reading = LineReading::counted);
+                 FixSearch search = FixSearch::complete);
 
 // Two refinements that end closer than this are of one crossing. Those of one
 // crossing from two starts end within micrometres: a pass moving a point by

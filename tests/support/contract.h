@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
+#include "reference/literal_models.h"
 #include "twostar.h"
 
 namespace twostar::testing {
@@ -140,6 +142,54 @@ inline const char *fixReportViolation(const FixReport &r) {
     for (int both : {TWOSTAR_FIX_NO_LINE, TWOSTAR_FIX_INVALID_INPUT})
         if ((r.primary.status == both) != (r.secondary.status == both)) return "a status of both on one solution";
     return nullptr;
+}
+
+inline constexpr double kSameCrossing = 1000;  // metres: a crossing found this close to a solution is that solution
+inline constexpr double kSamePoint = 1e-3;     // metres: a secondary this close to the primary is the primary again
+
+// Metres between two points, through the reference's own conversion.
+inline double metresApart(const GeoPoint &a, const GeoPoint &b) {
+    const literal::Vector p = literal::geoToEcef(a), q = literal::geoToEcef(b);
+    return std::hypot(p.x - q.x, std::hypot(p.y - q.y, p.z - q.z));
+}
+
+inline bool hasPoint(const FixSolution &s) {
+    return s.status == TWOSTAR_FIX_FOUND || s.status == TWOSTAR_FIX_NOT_CONVERGED ||
+           s.status == TWOSTAR_FIX_NOT_VISIBLE;
+}
+
+// Whether a solution of TwoStar_FIX may stand where TwoStar_DTFO_DW has
+// another point: only as a crossing the rows missed, which lies apart from
+// every point DTFO_DW gives and from the report's other solution.
+inline bool missedCrossing(const FixSolution &s, const FixResult &fixed, const FixSolution &other) {
+    if (s.status != TWOSTAR_FIX_FOUND && s.status != TWOSTAR_FIX_NOT_VISIBLE) return false;
+    for (const GeoPoint *p : {&fixed.primary, &fixed.secondary, &other.point})
+        if (!isNoSolution(*p) && !(metresApart(s.point, *p) >= kSameCrossing)) return false;
+    return true;
+}
+
+// TwoStar_FIX over the standard grid against TwoStar_DTFO_DW's points for the
+// same measurement: slot by slot the same bits, a crossing the rows missed,
+// or for the secondary SAME_AS_PRIMARY where DTFO_DW's secondary is its
+// primary again; in DTFO_DW's order or exchanged so that a visible solution
+// comes before one that cannot be seen.
+inline const char *standardGridViolation(const FixReport &r, const FixResult &fixed) {
+    if (r.primary.status == TWOSTAR_FIX_INVALID_INPUT) return nullptr;
+    if (hasPoint(r.primary) && hasPoint(r.secondary) && metresApart(r.primary.point, r.secondary.point) <= kSamePoint)
+        return "a secondary on the primary not marked so";
+    const auto sameBits = [](const GeoPoint &a, const GeoPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const bool dtfoSecondaryOnItsPrimary = !isNoSolution(fixed.secondary) && !isNoSolution(fixed.primary) &&
+                                           metresApart(fixed.secondary, fixed.primary) <= kSamePoint;
+    const auto agrees = [&](const FixSolution &first, const FixSolution &second) {
+        return (sameBits(first.point, fixed.primary) || missedCrossing(first, fixed, second)) &&
+               (sameBits(second.point, fixed.secondary) || missedCrossing(second, fixed, first) ||
+                (second.status == TWOSTAR_FIX_SAME_AS_PRIMARY && dtfoSecondaryOnItsPrimary));
+    };
+    if (agrees(r.primary, r.secondary)) return nullptr;
+    const bool exchanged = r.secondary.status == TWOSTAR_FIX_NOT_VISIBLE &&
+                           (r.primary.status == TWOSTAR_FIX_FOUND || r.primary.status == TWOSTAR_FIX_NOT_CONVERGED);
+    if (exchanged && agrees(r.secondary, r.primary)) return nullptr;
+    return "standard-grid points other than those of TwoStar_DTFO_DW or crossings it missed";
 }
 
 // The median distance of a normal error in the plane lies between that of

@@ -34,4 +34,15 @@ Scenario noCrossing() {
     return s;
 }
 
+Scenario americas() {
+    Setup u;
+    u.sat1 = geostationary(-51.5, {0.4, -0.9, 2.6});
+    u.sat2 = geostationary(-48.5, {-0.7, 0.6, -1.8});
+    u.station1 = {-47.9, -15.8, 1100};
+    u.station2 = {-46.6, -23.5, 760};
+    u.refSite = {-58.4, -34.6, 25};
+    u.emitter = {-75.9, 40.0, 0};
+    return makeScenario(u);
+}
+
 }  // namespace twostar::testing

@@ -26,4 +26,9 @@ Scenario noCrossing();
 // frequency row is zero.
 Scenario satellitesAtRest();
 
+// An emitter in the Americas (75.9 W, 40 N) under satellites at 51.5 W and
+// 48.5 W: there the frequency-difference line runs east-west, at the bottom
+// of a turn. Its second crossing lies on the far side of the Earth.
+Scenario americas();
+
 }  // namespace twostar::testing

@@ -44,8 +44,8 @@ struct Lines {
 
 // Both need scenario.measurements. The fix is TwoStar_FIXS over
 // fixGridOf(scenario) with the mask (the standard grid's points are those of
-// TwoStar_DTFO_DW); with standardDeviations it carries the quality of its
-// solutions.
+// TwoStar_DTFO_DW but for crossings it misses); with standardDeviations it
+// carries the quality of its solutions.
 Fix computeFix(const Scenario &scenario, double elevationMaskDegrees);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
