@@ -208,12 +208,15 @@ TEST(Batch, ProgressOnATerminal) {
     // From a file the records are counted first: a bar and the time left.
     const ToolRun file = runOnTerminal(scratch.path(), {"fix", "batch.jsonl", "-o", "out.jsonl"});
     EXPECT_EQ(file.exitCode, 0) << file.out;
-    EXPECT_EQ(countOf(file.out, "[########################################] 8/8 records, "), 1) << file.out;
-    EXPECT_EQ(countOf(file.out, "/s, 0:00 left"), 1) << file.out;
+    // Redrawn every tenth of a second, so a slow machine shows earlier bars too:
+    // the last is the complete one, with its rate and no time left.
+    const std::size_t complete = file.out.rfind("[########################################] 8/8 records, ");
+    ASSERT_NE(complete, std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("/s, 0:00 left", complete), std::string::npos) << file.out;
     // From standard input the count is not known: the rate alone.
     const ToolRun piped = runOnTerminal(scratch.path(), {"fix", "-", "-o", "out.jsonl"}, "batch.jsonl");
     EXPECT_EQ(piped.exitCode, 0) << piped.out;
-    EXPECT_EQ(countOf(piped.out, "\r8 records, "), 1) << piped.out;
+    EXPECT_GE(countOf(piped.out, "\r8 records, "), 1) << piped.out;
     EXPECT_EQ(countOf(piped.out, "left"), 0) << piped.out;
     EXPECT_EQ(linesOf(readFile(scratch / "out.jsonl")).size(), 8u);
 }
