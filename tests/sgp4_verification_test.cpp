@@ -1,10 +1,12 @@
 // SGP4/SDP4 against the published verification set: the element sets of
 // SGP4-VER.TLE and the TEME states tcppver.out lists for them, as Debian's
 // python3-sgp4 installs them. The listed times are minutes since each set's
-// epoch; every state must agree within 1 mm and 1 mm/s.
+// epoch; every state must agree within 1 mm and 1 mm/s, and the calendar
+// instant listed beside it must be the parsed epoch plus those minutes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,8 @@ using namespace twostar::orbits;
 const std::filesystem::path kVerificationDir = TWOSTAR_SGP4_VERIFICATION_DIR;
 constexpr double kPositionToleranceKm = 1e-6;
 constexpr double kVelocityToleranceKmPerS = 1e-6;
+// The listing's calendar instants carry the epoch as one Julian date (40 us steps).
+constexpr double kInstantToleranceS = 1e-4;
 
 struct VerificationCase {
     std::string line1, line2;  // line 2 without the times that follow column 69
@@ -32,7 +36,19 @@ struct VerificationCase {
 struct ListedState {
     double minutes;
     double position[3], velocity[3];
+    double unixSeconds;  // the listed calendar instant, NaN where none is listed
 };
+
+// "2000  6 28  0:50:19.733571" (hours and minutes may be space-padded after the colon).
+double unixSecondsOfCalendar(int year, int month, int day, std::string clock) {
+    std::erase(clock, ' ');
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(clock.c_str(), "%d:%d:%lf", &hours, &minutes, &seconds) != 3) return NAN;
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / month / day};
+    return static_cast<double>(date.time_since_epoch().count()) * 86400.0 + hours * 3600.0 + minutes * 60.0 + seconds;
+}
 
 struct ListedCase {
     int catalogNumber;
@@ -66,7 +82,15 @@ std::vector<ListedCase> readListing(const std::filesystem::path &path) {
         ListedState s{};
         in >> s.minutes >> s.position[0] >> s.position[1] >> s.position[2] >> s.velocity[0] >> s.velocity[1] >>
             s.velocity[2];
-        if (in && !listing.empty()) listing.back().states.push_back(s);
+        if (!in || listing.empty()) continue;
+        double orbit[7];  // a, e, i, node, perigee, true and mean anomaly
+        int year = 0, month = 0, day = 0;
+        for (double &x : orbit) in >> x;
+        in >> year >> month >> day;
+        std::string clock;
+        std::getline(in, clock);
+        s.unixSeconds = in ? unixSecondsOfCalendar(year, month, day, clock) : NAN;
+        listing.back().states.push_back(s);
     }
     return listing;
 }
@@ -111,7 +135,7 @@ TEST(Sgp4Verification, EveryListedStateWithinAMillimetre) {
     ASSERT_EQ(cases.size(), listing.size());
     ASSERT_GE(cases.size(), 30u);
 
-    int compared = 0;
+    int compared = 0, instants = 0;
     double worstPosition = 0, worstVelocity = 0;
     int worstPositionCase = 0, worstVelocityCase = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -139,6 +163,11 @@ TEST(Sgp4Verification, EveryListedStateWithinAMillimetre) {
             const double dr = distance(state.positionKm, s.position), dv = distance(state.velocityKmPerS, s.velocity);
             EXPECT_LE(dr, kPositionToleranceKm) << s.minutes << " min";
             EXPECT_LE(dv, kVelocityToleranceKmPerS) << s.minutes << " min";
+            if (!std::isnan(s.unixSeconds)) {
+                EXPECT_NEAR(parse.elements.epochUnixSeconds + 60.0 * s.minutes, s.unixSeconds, kInstantToleranceS)
+                    << s.minutes << " min";
+                ++instants;
+            }
             if (dr > worstPosition) worstPosition = dr, worstPositionCase = catalog;
             if (dv > worstVelocity) worstVelocity = dv, worstVelocityCase = catalog;
             ++compared;
@@ -150,8 +179,10 @@ TEST(Sgp4Verification, EveryListedStateWithinAMillimetre) {
             EXPECT_EQ(propagate(init.model, stopMinutes, state), stop->second.error);
         }
     }
-    std::printf("%d states of %zu cases; worst position %.3g mm (%d), velocity %.3g mm/s (%d)\n", compared,
-                cases.size(), worstPosition * 1e6, worstPositionCase, worstVelocity * 1e6, worstVelocityCase);
+    std::printf("%d states of %zu cases; worst position %.3g mm (%d), velocity %.3g mm/s (%d); %d instants\n",
+                compared, cases.size(), worstPosition * 1e6, worstPositionCase, worstVelocity * 1e6, worstVelocityCase,
+                instants);
+    EXPECT_GT(instants, compared / 2);
 }
 
 }  // namespace
