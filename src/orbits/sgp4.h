@@ -22,7 +22,8 @@ enum class Sgp4Error {
     MeanMotion = 2,             // mean motion not positive
     PerturbedEccentricity = 3,  // eccentricity after the lunar-solar terms out of [0, 1]
     SemiLatusRectum = 4,        // semi-latus rectum negative
-    Suborbital = 5,             // elements below the Earth's surface at epoch
+    Suborbital = 5,             // kept for its number only: the 2006 revision withdrew the
+                                // check at epoch, and a state under the surface is Decayed
     Decayed = 6,                // the satellite is below the Earth's surface
 };
 
