@@ -33,7 +33,7 @@ void checkPropagation(const TwoLineElements &elements) {
     for (double minutes : {0.0, 1440.0, -1440.0, 43200.0}) {
         TemeState state{};
         const Sgp4Error error = propagate(init.model, minutes, state);
-        if (static_cast<int>(error) < 0 || static_cast<int>(error) > 6) broken("unknown code");
+        if (static_cast<int>(error) < 0 || static_cast<int>(error) > 6) broken("a code the model does not have");
         if ((error == Sgp4Error::None || error == Sgp4Error::Decayed) && !finite(state))
             broken("a state without an error is not finite");
     }

@@ -42,6 +42,21 @@ TEST(Sgp4, RefusesElementsWithoutAnOrbitAtEpoch) {
     }
 }
 
+// A resonant orbit integrates from epoch to the time asked: a time that is not
+// finite, or beyond a century, is refused rather than integrated without end.
+TEST(Sgp4, RefusesTimesTheIntegrationCannotReach) {
+    const TleParse p = parseTle("1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190",
+                                "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891");
+    ASSERT_EQ(p.error, TleError::None) << p.message;
+    const Sgp4Init init = initSgp4(p.elements);
+    ASSERT_EQ(init.error, Sgp4Error::None);
+    constexpr double kCenturyMinutes = 100.0 * 366.0 * 1440.0;
+    TemeState state{};
+    for (double minutes : {double(NAN), double(INFINITY), -double(INFINITY), kCenturyMinutes * 1.01, 1e300})
+        EXPECT_EQ(propagate(init.model, minutes, state), Sgp4Error::TimeOutOfRange) << minutes;
+    EXPECT_EQ(propagate(init.model, -kCenturyMinutes * 0.99, state), Sgp4Error::None);
+}
+
 // The minotaur stage of the verification set, listed for 50 minutes: at 55 it
 // is below the surface, and the state says where.
 TEST(Sgp4, DecayedOrbitStillGivesItsState) {

@@ -38,6 +38,8 @@ constexpr double kNearZero = 1.5e-12;
 // The mean motion and eccentricity windows of the resonances (radians per minute).
 constexpr double kSynchronousLow = 0.0034906585, kSynchronousHigh = 0.0052359877;
 constexpr double kHalfDayLow = 8.26e-3, kHalfDayHigh = 9.24e-3, kHalfDayEccentricity = 0.5;
+// A century: the farthest a propagation goes from epoch.
+constexpr double kLongestMinutesFromEpoch = 100.0 * 366.0 * kMinutesPerDay;
 // Earth rotation rate, radians per minute.
 constexpr double kEarthRate = 4.37526908801129966e-3;
 // Inclinations within 3 degrees of the equator drop the lunar-solar node terms.
@@ -591,6 +593,7 @@ Sgp4Init initSgp4(const TwoLineElements &elements) {
 }
 
 Sgp4Error propagate(const Sgp4Model &m, double t, TemeState &out) {
+    if (!(std::fabs(t) <= kLongestMinutesFromEpoch)) return Sgp4Error::TimeOutOfRange;
     // Secular gravity and drag.
     const double xmdf = m.meanAnomaly + m.mdot * t;
     const double argpdf = m.argPerigee + m.argpdot * t;

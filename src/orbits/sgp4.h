@@ -25,6 +25,10 @@ enum class Sgp4Error {
     Suborbital = 5,             // kept for its number only: the 2006 revision withdrew the
                                 // check at epoch, and a state under the surface is Decayed
     Decayed = 6,                // the satellite is below the Earth's surface
+    // Not one of the model's codes: the time is not finite or more than a
+    // century from epoch, where the resonance integration (one step per half
+    // day) would not end in reasonable time and no element set means anything.
+    TimeOutOfRange = 7,
 };
 
 // The coefficients of the lunar-solar periodic terms (SDP4), solar then lunar.
@@ -70,8 +74,8 @@ struct Sgp4Init {
 // elements are fitted; checks the state at epoch.
 Sgp4Init initSgp4(const TwoLineElements &elements);
 
-// The state at minutesSinceEpoch (may be negative). out is written unless the
-// error is one of 1-5.
+// The state at minutesSinceEpoch (may be negative). out is written only with
+// None and Decayed.
 Sgp4Error propagate(const Sgp4Model &model, double minutesSinceEpoch, TemeState &out);
 
 }  // namespace twostar::orbits
