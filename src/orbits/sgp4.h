@@ -31,11 +31,15 @@ enum class Sgp4Error {
     TimeOutOfRange = 7,
 };
 
-// The coefficients of the lunar-solar periodic terms (SDP4), solar then lunar.
+// One body's (the Sun's or the Moon's) periodic terms in eccentricity,
+// inclination, mean longitude, perigee and node (model notation e2...h3).
+struct BodyPeriodics {
+    double e2, e3, i2, i3, l2, l3, l4, gh2, gh3, gh4, h2, h3;
+    double meanAnomaly;  // the body's mean anomaly at epoch, radians
+};
+
 struct LunarSolarTerms {
-    double se2, se3, si2, si3, sl2, sl3, sl4, sgh2, sgh3, sgh4, sh2, sh3;  // solar
-    double ee2, e3, xi2, xi3, xl2, xl3, xl4, xgh2, xgh3, xgh4, xh2, xh3;   // lunar
-    double zmos, zmol;  // mean anomalies of the Sun and the Moon at epoch, radians
+    BodyPeriodics sun, moon;
 };
 
 // The secular lunar-solar rates and the resonance of a deep-space orbit.
