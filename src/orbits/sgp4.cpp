@@ -1,7 +1,9 @@
 // SGP4/SDP4 as published in Spacetrack Report #3 and its 2006 revision, with
 // the revision's corrections (Lyddane choice, integrator restart, the
-// atmosphere of low perigees). Symbols follow the published notation, so a
-// line can be checked against the equations.
+// atmosphere of low perigees), in the revision's improved mode: the sidereal
+// angle at epoch from the IAU 1982 formula, and the node of the Lyddane form
+// left where atan2 puts it. Symbols follow the published notation, so a line
+// can be checked against the equations.
 #include "orbits/sgp4.h"
 
 #include <chrono>
