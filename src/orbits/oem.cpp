@@ -12,6 +12,10 @@ namespace {
 
 constexpr double kMetresPerKilometre = 1000;
 constexpr int kHighestInterpolationDegree = 32;  // beyond, Lagrange's polynomial only amplifies noise
+// Bounds that keep the interpolation finite: no orbit of the Earth lies
+// beyond 1e9 km, and no two states are needed closer than a millisecond.
+constexpr double kLargestValue = 1e9;          // km, km/s
+constexpr double kLeastEpochStepSeconds = 1e-3;
 
 // The message's keywords: those every header and every metadata block needs.
 constexpr std::string_view kHeaderKeywords[] = {"CCSDS_OEM_VERS", "CREATION_DATE", "ORIGINATOR"};
@@ -156,13 +160,16 @@ bool Reader::readState(const std::vector<std::string_view> &fields, OemSegment &
     for (int i = 0; i < 6; ++i) {
         const auto number = numberOf(fields[i + 1]);
         if (!number) return fail(OemError::Syntax, line_, "\"" + std::string(fields[i + 1]) + "\" is no number");
+        if (std::abs(*number) > kLargestValue)
+            return fail(OemError::Syntax, line_, "\"" + std::string(fields[i + 1]) + "\" is beyond 1e9 km or km/s");
         values[i] = *number * kMetresPerKilometre;
     }
     for (std::size_t i = 7; i < fields.size(); ++i)
         if (!numberOf(fields[i]))
             return fail(OemError::Syntax, line_, "\"" + std::string(fields[i]) + "\" is no number");
-    if (!segment.epochs.empty() && secondsBetween(*epoch, segment.epochs.back()) <= 0)
-        return fail(OemError::Unsorted, line_, "epoch " + std::string(fields[0]) + " is not after the state before it");
+    if (!segment.epochs.empty() && secondsBetween(*epoch, segment.epochs.back()) < kLeastEpochStepSeconds)
+        return fail(OemError::Unsorted, line_,
+                    "epoch " + std::string(fields[0]) + " is not after the state before it (by 1 ms at least)");
     segment.epochs.push_back(*epoch);
     segment.states.push_back({{values[0], values[1], values[2]}, {values[3], values[4], values[5]}});
     return true;

@@ -106,6 +106,7 @@ bool validCall(const void *input, const double *utcSeconds, int count, OrbitStat
 
 }  // namespace twostar::orbits
 
+using namespace twostar;
 using namespace twostar::orbits;
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_TLE(const char *line1, const char *line2, const double *utcSeconds,
@@ -118,7 +119,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_TLE(const char *line1, const ch
         if (parsed.error != TleError::None) return fill(out, statusOf(parsed.error), parsed.line);
         const Sgp4Init init = initSgp4(parsed.elements);
         if (init.error != Sgp4Error::None && init.error != Sgp4Error::Decayed) return fill(out, statusOf(init.error), 0);
-        const EarthOrientation eop = *orientationOf(orientation);
+        const orbits::EarthOrientation eop = *orientationOf(orientation);
         for (int i = 0; i < count; ++i) states[i] = tleStateAt(parsed.elements, init.model, utcSeconds[i], eop);
     } catch (...) {  // memory: no exception crosses into C
         if (states && count > 0) fill({states, static_cast<std::size_t>(count)}, TWOSTAR_ORBIT_INVALID_INPUT, 0);
@@ -130,7 +131,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_OEM(const char *text, const dou
     try {
         if (!validCall(text, utcSeconds, count, states, orientation)) return;
         const Oem oem = parseOem(text);
-        const EarthOrientation eop = *orientationOf(orientation);
+        const orbits::EarthOrientation eop = *orientationOf(orientation);
         for (int i = 0; i < count; ++i) {
             if (!std::isfinite(utcSeconds[i])) {
                 states[i] = {{}, TWOSTAR_ORBIT_INVALID_INPUT, 0};
