@@ -91,6 +91,14 @@ double secondsBetween(DayAndSecond a, DayAndSecond b) {
     return static_cast<double>(a.day - b.day) * kSecondsPerDay + (a.second - b.second);
 }
 
+CivilDate civilDateOf(std::int64_t daysSince1970) {
+    CivilDate date;
+    double fraction = 0;
+    eraJd2cal(kUnixEpochJulianDate + static_cast<double>(daysSince1970), 0, &date.year, &date.month, &date.day,
+              &fraction);
+    return date;
+}
+
 DayAndSecond dayAndSecondOf(double unixSeconds) {
     const double day = std::floor(unixSeconds / kSecondsPerDay);
     return {static_cast<std::int64_t>(day), unixSeconds - day * kSecondsPerDay};

@@ -43,6 +43,11 @@ struct DayAndSecond {
 std::optional<DayAndSecond> parseCalendarInstant(std::string_view text);
 
 double secondsBetween(DayAndSecond a, DayAndSecond b);  // a - b
+
+struct CivilDate {
+    int year = 1970, month = 1, day = 1;
+};
+CivilDate civilDateOf(std::int64_t daysSince1970);
 DayAndSecond dayAndSecondOf(double unixSeconds);
 
 }  // namespace twostar::orbits
