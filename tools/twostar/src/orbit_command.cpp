@@ -109,7 +109,8 @@ void throwIfFaulty(const std::string &path, const NamedOrbit &named, const Orbit
     if (!states.problem.empty()) throw BadInput(where + ": " + states.problem);
     for (std::size_t i = 0; i < instants.size(); ++i)
         if (states.states[i].status != TWOSTAR_ORBIT_OK)
-            throw BadInput(where + ": " + named.name + " at " + utcText(instants[i]) + ": " + orbitStatusText(states.states[i]));
+            throw BadInput(where + ": " + (named.orbit.tle ? named.name + " " : "") + "at " + utcText(instants[i]) + ": " +
+                           orbitStatusText(states.states[i]));
 }
 
 Json tableToJson(const Table &table, const std::vector<double> &instants, const EarthOrientation &e) {
