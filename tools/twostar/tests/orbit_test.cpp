@@ -1,7 +1,9 @@
 // Satellites from their orbits through the tool: twostar orbit's states are
 // the library's, a scenario of elements fixes as the same scenario with the
 // states it reports, and a campaign gives its satellites once.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -97,6 +99,52 @@ TEST(OrbitScenario, ACampaignGivesEachMeasurementItsOwnEpoch) {
     ASSERT_EQ(wrong.exitCode, 0) << wrong.err;
     EXPECT_GT(json::parse(wrong.out)["outliers"].get<int>(), 0);
     EXPECT_GT(json::parse(wrong.out)["distanceFromEmitterMeters"].get<double>(), 100000);
+}
+
+double metresApart(const json &a, const json &b) {
+    constexpr double kMetresPerDegree = 111195.0;  // of latitude, and of longitude at the equator
+    const double lat = a["latDegrees"].get<double>() * 3.14159265358979323846 / 180;
+    return std::hypot((a["latDegrees"].get<double>() - b["latDegrees"].get<double>()) * kMetresPerDegree,
+                      (a["lonDegrees"].get<double>() - b["lonDegrees"].get<double>()) * kMetresPerDegree * std::cos(lat));
+}
+
+double vectorApart(const json &a, const json &b) {
+    return std::hypot(a[0].get<double>() - b[0].get<double>(), a[1].get<double>() - b[1].get<double>(),
+                      a[2].get<double>() - b[2].get<double>());
+}
+
+// The demo's measurements with its satellites as elements fitted to its
+// state vectors (to the lines' precision): the fix moves by no more than
+// the 1-sigma ellipse of state errors as large as the states differ.
+TEST(OrbitScenario, TheDemoAsElementsFixesWithinItsStatesDifference) {
+    Scratch scratch;
+    ASSERT_EQ(runTool(scratch.path(), {"demo", "--output-dir", "demo"}).exitCode, 0);
+    json byStates = json::parse(readFile(scratch / "demo" / "demo.json"));
+    const json byElements = json::parse(readFile(example("demo-tle.json")));
+    EXPECT_EQ(byElements["measurements"], byStates["measurements"]);
+    const ToolRun states = runTool(scratch.path(), {"fix", "demo/demo.json"});
+    const ToolRun elements = runTool(scratch.path(), {"fix", example("demo-tle.json").string()});
+    ASSERT_EQ(states.exitCode, 0) << states.err;
+    ASSERT_EQ(elements.exitCode, 0) << elements.err;
+    const json used = json::parse(elements.out)["satellites"];
+    double position = 0, velocity = 0;
+    for (const char *sat : {"sat1", "sat2"}) {
+        position = std::max(position, vectorApart(used[sat]["positionMeters"], byStates[sat]["positionMeters"]));
+        velocity = std::max(velocity, vectorApart(used[sat]["velocityMetersPerSecond"],
+                                                  byStates[sat]["velocityMetersPerSecond"]));
+    }
+    EXPECT_LT(position, 200);  // the lines' last digits: 1e-4 degrees is 74 m at geostationary distance
+    EXPECT_LT(velocity, 0.01);
+    byStates["standardDeviations"] = {{"timeDifferenceSeconds", 0}, {"frequencyDifferenceHertz", 0},
+                                      {"satPositionMeters", position}, {"satVelocityMetersPerSecond", velocity}};
+    writeFile(scratch / "state-errors.json", byStates.dump());
+    const ToolRun spread = runTool(scratch.path(), {"fix", "state-errors.json"});
+    ASSERT_EQ(spread.exitCode, 0) << spread.err;
+    const double semiMajor = json::parse(spread.out)["quality"]["primary"]["semiMajorMeters"].get<double>();
+    const double apart = metresApart(json::parse(states.out)["primary"], json::parse(elements.out)["primary"]);
+    EXPECT_LT(apart, semiMajor);
+    std::printf("demo as elements: states %.1f m and %.4f m/s apart, fixes %.1f m apart, 1-sigma %.1f m\n", position,
+                velocity, apart, semiMajor);
 }
 
 }  // namespace
