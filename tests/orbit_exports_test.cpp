@@ -13,17 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "orbit_test_data.h"
 #include "twostar.h"
 
 namespace {
-
-std::string readText(const std::string &name) {
-    std::ifstream in(std::string(TWOSTAR_TEST_DATA) + "/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Elements {
     std::string line1, line2;
@@ -37,7 +30,7 @@ struct OrbitTable {
 
 OrbitTable readOrbitTable() {
     OrbitTable table;
-    std::istringstream text(readText("orbit_states.txt"));
+    std::istringstream text(readTestData("orbit_states.txt"));
     for (std::string line; std::getline(text, line);) {
         if (line.starts_with("# tle ") && line.find(": ") != std::string::npos) {
             const std::size_t colon = line.find(": "), bar = line.find(" | ");
@@ -208,7 +201,7 @@ TEST(OrbitExports, RefuseInvalidCallsInEveryRecord) {
     for (const EarthOrientation &orientation : bad) {
         TwoStar_TLE(geo.line1.c_str(), geo.line2.c_str(), at, 2, &orientation, states);
         expectInvalid("TLE orientation");
-        TwoStar_OEM(readText("geo_gcrf.oem").c_str(), at, 2, &orientation, states);
+        TwoStar_OEM(readTestData("geo_gcrf.oem").c_str(), at, 2, &orientation, states);
         expectInvalid("OEM orientation");
     }
     TwoStar_TLE(nullptr, geo.line2.c_str(), at, 2, nullptr, states);
@@ -223,7 +216,7 @@ TEST(OrbitExports, RefuseInvalidCallsInEveryRecord) {
 
 // The message's faults reach the caller with the line they are on.
 TEST(OemExport, GivesEveryInstantTheMessagesFaultAndLine) {
-    std::string text = readText("geo_gcrf.oem");
+    std::string text = readTestData("geo_gcrf.oem");
     text.replace(text.find("2026-12-24T12:30:00.000"), 23, "2026-12-24T12:15:00.000");
     const double at[2] = {1798113600, 1798117200};
     OrbitState states[2];

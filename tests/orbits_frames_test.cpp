@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orbit_test_data.h"
 #include "orbits/frames.h"
 #include "orbits/oem.h"
 #include "orbits/time_scales.h"
@@ -19,18 +20,10 @@ namespace {
 
 constexpr double kRadiansPerArcsecond = 3.14159265358979323846 / (180.0 * 3600.0);
 
-std::string readText(const std::string &name) {
-    std::ifstream in(std::string(TWOSTAR_TEST_DATA) + "/" + name);
-    EXPECT_TRUE(in) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The rows of a table of numbers, '#' lines skipped.
 std::vector<std::vector<double>> readRows(const std::string &name) {
     std::vector<std::vector<double>> rows;
-    std::istringstream text(readText(name));
+    std::istringstream text(readTestData(name));
     for (std::string line; std::getline(text, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
@@ -72,7 +65,7 @@ TEST(TemeToEarthFixed, AgreesWithSkyfieldWithinAMillimetreAndAMicrometrePerSecon
 // The GCRF message of a geostationary satellite, interpolated between its
 // 10-minute states and turned Earth-fixed, against skyfield's ITRS.
 TEST(EphemerisMessage, GcrfStatesInterpolatedAgreeWithSkyfieldsEarthFixedOnes) {
-    const Oem oem = parseOem(readText("geo_gcrf.oem"));
+    const Oem oem = parseOem(readTestData("geo_gcrf.oem"));
     ASSERT_EQ(oem.problem.error, OemError::None) << oem.problem.message;
     const EarthOrientation orientation = {0.0712, 0, 0};
     double worstPosition = 0, worstVelocity = 0;
@@ -90,7 +83,7 @@ TEST(EphemerisMessage, GcrfStatesInterpolatedAgreeWithSkyfieldsEarthFixedOnes) {
 // EME2000 differs from the GCRF by the frame bias, 23 mas about x: the same
 // numbers read as EME2000 land metres away at geostationary distance.
 TEST(EphemerisMessage, Eme2000IsTheGcrfLessTheFrameBias) {
-    std::string text = readText("geo_gcrf.oem");
+    std::string text = readTestData("geo_gcrf.oem");
     const Oem gcrf = parseOem(text);
     text.replace(text.find("REF_FRAME = GCRF"), 16, "REF_FRAME = EME2000");
     const Oem eme2000 = parseOem(text);
@@ -105,7 +98,7 @@ TEST(EphemerisMessage, Eme2000IsTheGcrfLessTheFrameBias) {
 
 // The same instants written in another time system: the same states.
 TEST(EphemerisMessage, TimeSystemsShiftTheEpochsByTheirOffsetFromUtc) {
-    const std::string utc = readText("geo_gcrf.oem");
+    const std::string utc = readTestData("geo_gcrf.oem");
     const Oem reference = parseOem(utc);
     const double at = 1798113600 + 4321.5;
     const CartesianState expected = earthFixedStateAt(reference, at, {}).earthFixed;
@@ -135,7 +128,7 @@ TEST(EphemerisMessage, TimeSystemsShiftTheEpochsByTheirOffsetFromUtc) {
 }
 
 TEST(EphemerisMessage, RefusesAnInstantOutsideItsSpan) {
-    const Oem oem = parseOem(readText("geo_gcrf.oem"));
+    const Oem oem = parseOem(readTestData("geo_gcrf.oem"));
     const double start = 1798113600, stop = start + 3 * 3600;
     for (double at : {start - 1e-3, stop + 1e-3, -1e12})
         EXPECT_EQ(earthFixedStateAt(oem, at, {}).problem.error, OemError::OutsideSpan) << at;
@@ -151,7 +144,7 @@ struct BadMessage {
 };
 
 TEST(EphemerisMessage, NamesTheLineOfEachFault) {
-    const std::string good = readText("geo_gcrf.oem");
+    const std::string good = readTestData("geo_gcrf.oem");
     const BadMessage cases[] = {
         {"header keyword missing", "ORIGINATOR = TWOSTAR TESTS\n", "", OemError::MissingKeyword, 5},
         {"metadata keyword missing", "OBJECT_ID = 2015-001A\n", "", OemError::MissingKeyword, 15},
