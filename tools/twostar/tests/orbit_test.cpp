@@ -87,7 +87,9 @@ TEST(OrbitScenario, ACampaignGivesEachMeasurementItsOwnEpoch) {
     const ToolRun run = runTool(scratch.path(), {"fix", "--multi", example("campaign-tle.json").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const json out = json::parse(run.out);
-    EXPECT_EQ(out["fits"].size(), 7u);
+    ASSERT_EQ(out["fits"].size(), 7u);
+    EXPECT_EQ(out["fits"][6]["satellites"]["epochUtc"], "2026-12-24T15:00:00Z");
+    EXPECT_NE(out["fits"][6]["satellites"]["sat1"]["positionMeters"], out["fits"][0]["satellites"]["sat1"]["positionMeters"]);
     // Seven hours of drift at 20 ns and 0.01 Hz: the combined fix within 2 km of the emitter.
     EXPECT_LT(out["distanceFromEmitterMeters"].get<double>(), 2000) << run.out.substr(0, 400);
     // The same measurements all taken at the first epoch do not fit together:
