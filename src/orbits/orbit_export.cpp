@@ -57,9 +57,18 @@ int statusOf(TleError error) {
     return TWOSTAR_ORBIT_FIELD;
 }
 
-// The model's codes 1..6 follow each other from ECCENTRICITY on.
 int statusOf(Sgp4Error error) {
-    return error == Sgp4Error::None ? TWOSTAR_ORBIT_OK : TWOSTAR_ORBIT_ECCENTRICITY + static_cast<int>(error) - 1;
+    switch (error) {
+        case Sgp4Error::None: return TWOSTAR_ORBIT_OK;
+        case Sgp4Error::Eccentricity: return TWOSTAR_ORBIT_ECCENTRICITY;
+        case Sgp4Error::MeanMotion: return TWOSTAR_ORBIT_MEAN_MOTION;
+        case Sgp4Error::PerturbedEccentricity: return TWOSTAR_ORBIT_PERTURBED_ECCENTRICITY;
+        case Sgp4Error::SemiLatusRectum: return TWOSTAR_ORBIT_SEMI_LATUS_RECTUM;
+        case Sgp4Error::Suborbital: return TWOSTAR_ORBIT_SUBORBITAL;
+        case Sgp4Error::Decayed: return TWOSTAR_ORBIT_DECAYED;
+        case Sgp4Error::TimeOutOfRange: break;  // refused sooner, at 30 days from the epoch
+    }
+    return TWOSTAR_ORBIT_FAR_FROM_EPOCH;
 }
 
 int statusOf(OemError error) {

@@ -1,7 +1,9 @@
 // SGP4/SDP4 as published in Spacetrack Report #3 and its 2006 revision, with
 // the revision's corrections (Lyddane choice, integrator restart, the
-// atmosphere of low perigees). Symbols follow the published notation, so a
-// line can be checked against the equations.
+// atmosphere of low perigees), in the revision's improved mode: the sidereal
+// angle at epoch from the IAU 1982 formula, and the node of the Lyddane form
+// left where atan2 puts it. Symbols follow the published notation, so a line
+// can be checked against the equations.
 #include "orbits/sgp4.h"
 
 #include <chrono>
@@ -25,7 +27,8 @@ constexpr double kJ3 = -0.00000253881;
 constexpr double kJ4 = -0.00000165597;
 constexpr double kJ3OverJ2 = kJ3 / kJ2;
 const double kXke = 60.0 / std::sqrt(kEarthRadiusKm * kEarthRadiusKm * kEarthRadiusKm / kMu);  // sqrt(mu), er^1.5/min
-const double kVelocityKmPerS = kEarthRadiusKm * kXke / 60.0;  // one earth radius per minute unit
+// km/s of one earth radius per time unit of the model, 1/kXke minutes.
+const double kVelocityKmPerS = kEarthRadiusKm * kXke / 60.0;
 
 // Deep space starts at a period of 225 minutes.
 constexpr double kDeepSpacePeriodMinutes = 225.0;
@@ -38,6 +41,8 @@ constexpr double kNearZero = 1.5e-12;
 // The mean motion and eccentricity windows of the resonances (radians per minute).
 constexpr double kSynchronousLow = 0.0034906585, kSynchronousHigh = 0.0052359877;
 constexpr double kHalfDayLow = 8.26e-3, kHalfDayHigh = 9.24e-3, kHalfDayEccentricity = 0.5;
+// A century: the farthest a propagation goes from epoch.
+constexpr double kLongestMinutesFromEpoch = 100.0 * 366.0 * kMinutesPerDay;
 // Earth rotation rate, radians per minute.
 constexpr double kEarthRate = 4.37526908801129966e-3;
 // Inclinations within 3 degrees of the equator drop the lunar-solar node terms.
@@ -73,7 +78,8 @@ double days1950Of(const TwoLineElements &e) {
 // Greenwich mean sidereal angle (IAU 1982) at a Julian date, radians.
 double gmst1982(double julianDate) {
     const double t = (julianDate - 2451545.0) / 36525.0;
-    const double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t + (876600.0 * 3600 + 8640184.812866) * t + 67310.54841;
+    const double seconds =
+        -6.2e-6 * t * t * t + 0.093104 * t * t + (876600.0 * 3600 + 8640184.812866) * t + 67310.54841;
     return positiveAngle(seconds * kDegToRad / 240.0);
 }
 
@@ -212,36 +218,21 @@ ThirdBodies thirdBodiesOf(double days1950, double nm, double em, double inclo, d
     return b;
 }
 
-LunarSolarTerms periodicTermsOf(const ThirdBodies &b, double emsq) {
-    const BodyTerms &s = b.sun, &m = b.moon;
-    LunarSolarTerms p{};
-    p.se2 = 2.0 * s.s1 * s.s6;
-    p.se3 = 2.0 * s.s1 * s.s7;
-    p.si2 = 2.0 * s.s2 * s.z12;
-    p.si3 = 2.0 * s.s2 * (s.z13 - s.z11);
-    p.sl2 = -2.0 * s.s3 * s.z2;
-    p.sl3 = -2.0 * s.s3 * (s.z3 - s.z1);
-    p.sl4 = -2.0 * s.s3 * (-21.0 - 9.0 * emsq) * kZes;
-    p.sgh2 = 2.0 * s.s4 * s.z32;
-    p.sgh3 = 2.0 * s.s4 * (s.z33 - s.z31);
-    p.sgh4 = -18.0 * s.s4 * kZes;
-    p.sh2 = -2.0 * s.s2 * s.z22;
-    p.sh3 = -2.0 * s.s2 * (s.z23 - s.z21);
-
-    p.ee2 = 2.0 * m.s1 * m.s6;
-    p.e3 = 2.0 * m.s1 * m.s7;
-    p.xi2 = 2.0 * m.s2 * m.z12;
-    p.xi3 = 2.0 * m.s2 * (m.z13 - m.z11);
-    p.xl2 = -2.0 * m.s3 * m.z2;
-    p.xl3 = -2.0 * m.s3 * (m.z3 - m.z1);
-    p.xl4 = -2.0 * m.s3 * (-21.0 - 9.0 * emsq) * kZel;
-    p.xgh2 = 2.0 * m.s4 * m.z32;
-    p.xgh3 = 2.0 * m.s4 * (m.z33 - m.z31);
-    p.xgh4 = -18.0 * m.s4 * kZel;
-    p.xh2 = -2.0 * m.s2 * m.z22;
-    p.xh3 = -2.0 * m.s2 * (m.z23 - m.z21);
-    p.zmos = b.zmos;
-    p.zmol = b.zmol;
+BodyPeriodics periodicsOf(const BodyTerms &t, double emsq, double bodyEccentricity, double meanAnomaly) {
+    BodyPeriodics p{};
+    p.e2 = 2.0 * t.s1 * t.s6;
+    p.e3 = 2.0 * t.s1 * t.s7;
+    p.i2 = 2.0 * t.s2 * t.z12;
+    p.i3 = 2.0 * t.s2 * (t.z13 - t.z11);
+    p.l2 = -2.0 * t.s3 * t.z2;
+    p.l3 = -2.0 * t.s3 * (t.z3 - t.z1);
+    p.l4 = -2.0 * t.s3 * (-21.0 - 9.0 * emsq) * bodyEccentricity;
+    p.gh2 = 2.0 * t.s4 * t.z32;
+    p.gh3 = 2.0 * t.s4 * (t.z33 - t.z31);
+    p.gh4 = -18.0 * t.s4 * bodyEccentricity;
+    p.h2 = -2.0 * t.s2 * t.z22;
+    p.h3 = -2.0 * t.s2 * (t.z23 - t.z21);
+    p.meanAnomaly = meanAnomaly;
     return p;
 }
 
@@ -281,32 +272,29 @@ void setHalfDayResonance(DeepSpaceTerms &d, const Sgp4Model &m, double aonv) {
     const double sinim = std::sin(m.inclination), cosim = std::cos(m.inclination), cosisq = cosim * cosim;
 
     const double g201 = -0.306 - (em - 0.64) * 0.440;
-    double g211, g310, g322, g410, g422, g520, g521, g532, g533;
-    if (em <= 0.65) {
-        g211 = 3.616 - 13.2470 * em + 16.2900 * emsq;
-        g310 = -19.302 + 117.3900 * em - 228.4190 * emsq + 156.5910 * eoc;
-        g322 = -18.9068 + 109.7927 * em - 214.6334 * emsq + 146.5816 * eoc;
-        g410 = -41.122 + 242.6940 * em - 471.0940 * emsq + 313.9530 * eoc;
-        g422 = -146.407 + 841.8800 * em - 1629.014 * emsq + 1083.4350 * eoc;
-        g520 = -532.114 + 3017.977 * em - 5740.032 * emsq + 3708.2760 * eoc;
-    } else {
-        g211 = -72.099 + 331.819 * em - 508.738 * emsq + 266.724 * eoc;
-        g310 = -346.844 + 1582.851 * em - 2415.925 * emsq + 1246.113 * eoc;
-        g322 = -342.585 + 1554.908 * em - 2366.899 * emsq + 1215.972 * eoc;
-        g410 = -1052.797 + 4758.686 * em - 7193.992 * emsq + 3651.957 * eoc;
-        g422 = -3581.690 + 16178.110 * em - 24462.770 * emsq + 12422.520 * eoc;
-        g520 = em > 0.715 ? -5149.66 + 29936.92 * em - 54087.36 * emsq + 31324.56 * eoc
-                          : 1464.74 - 4664.75 * em + 3763.64 * emsq;
-    }
-    if (em < 0.7) {
-        g533 = -919.22770 + 4988.6100 * em - 9064.7700 * emsq + 5542.21 * eoc;
-        g521 = -822.71072 + 4568.6173 * em - 8491.4146 * emsq + 5337.524 * eoc;
-        g532 = -853.66600 + 4690.2500 * em - 8624.7700 * emsq + 5341.4 * eoc;
-    } else {
-        g533 = -37995.780 + 161616.52 * em - 229838.20 * emsq + 109377.94 * eoc;
-        g521 = -51752.104 + 218913.95 * em - 309468.16 * emsq + 146349.42 * eoc;
-        g532 = -40023.880 + 170470.89 * em - 242699.48 * emsq + 115605.82 * eoc;
-    }
+    // The published cubic fits in eccentricity, one set below and one above
+    // e = 0.65 (0.7 for the last three; g520 splits again at 0.715).
+    const auto fit = [&](double c0, double c1, double c2, double c3) { return c0 + c1 * em + c2 * emsq + c3 * eoc; };
+    const bool low = em <= 0.65;
+    const double g211 = low ? fit(3.616, -13.2470, 16.2900, 0) : fit(-72.099, 331.819, -508.738, 266.724);
+    const double g310 = low ? fit(-19.302, 117.3900, -228.4190, 156.5910)
+                            : fit(-346.844, 1582.851, -2415.925, 1246.113);
+    const double g322 = low ? fit(-18.9068, 109.7927, -214.6334, 146.5816)
+                            : fit(-342.585, 1554.908, -2366.899, 1215.972);
+    const double g410 = low ? fit(-41.122, 242.6940, -471.0940, 313.9530)
+                            : fit(-1052.797, 4758.686, -7193.992, 3651.957);
+    const double g422 = low ? fit(-146.407, 841.8800, -1629.014, 1083.4350)
+                            : fit(-3581.690, 16178.110, -24462.770, 12422.520);
+    const double g520 = low            ? fit(-532.114, 3017.977, -5740.032, 3708.2760)
+                        : em > 0.715 ? fit(-5149.66, 29936.92, -54087.36, 31324.56)
+                                     : fit(1464.74, -4664.75, 3763.64, 0);
+    const bool below = em < 0.7;
+    const double g533 = below ? fit(-919.22770, 4988.6100, -9064.7700, 5542.21)
+                              : fit(-37995.780, 161616.52, -229838.20, 109377.94);
+    const double g521 = below ? fit(-822.71072, 4568.6173, -8491.4146, 5337.524)
+                              : fit(-51752.104, 218913.95, -309468.16, 146349.42);
+    const double g532 = below ? fit(-853.66600, 4690.2500, -8624.7700, 5341.4)
+                              : fit(-40023.880, 170470.89, -242699.48, 115605.82);
     const double sini2 = sinim * sinim;
     const double f220 = 0.75 * (1.0 + 2.0 * cosim + cosisq);
     const double f221 = 1.5 * sini2;
@@ -322,25 +310,21 @@ void setHalfDayResonance(DeepSpaceTerms &d, const Sgp4Model &m, double aonv) {
     const double f543 = 29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
 
     const double nm = m.meanMotion;
-    double temp1 = 3.0 * nm * nm * aonv * aonv;
-    double temp = temp1 * kRoot22;
-    d.d2201 = temp * f220 * g201;
-    d.d2211 = temp * f221 * g211;
-    temp1 = temp1 * aonv;
-    temp = temp1 * kRoot32;
-    d.d3210 = temp * f321 * g310;
-    d.d3222 = temp * f322 * g322;
-    temp1 = temp1 * aonv;
-    temp = 2.0 * temp1 * kRoot44;
-    d.d4410 = temp * f441 * g410;
-    d.d4422 = temp * f442 * g422;
-    temp1 = temp1 * aonv;
-    temp = temp1 * kRoot52;
-    d.d5220 = temp * f522 * g520;
-    d.d5232 = temp * f523 * g532;
-    temp = 2.0 * temp1 * kRoot54;
-    d.d5421 = temp * f542 * g521;
-    d.d5433 = temp * f543 * g533;
+    // Degree l of the geopotential carries (a/R)^-l: one more factor of aonv per degree.
+    const double degree2 = 3.0 * nm * nm * aonv * aonv, degree3 = degree2 * aonv;
+    const double degree4 = degree3 * aonv, degree5 = degree4 * aonv;
+    const double c22 = degree2 * kRoot22, c32 = degree3 * kRoot32, c44 = 2.0 * degree4 * kRoot44;
+    const double c52 = degree5 * kRoot52, c54 = 2.0 * degree5 * kRoot54;
+    d.d2201 = c22 * f220 * g201;
+    d.d2211 = c22 * f221 * g211;
+    d.d3210 = c32 * f321 * g310;
+    d.d3222 = c32 * f322 * g322;
+    d.d4410 = c44 * f441 * g410;
+    d.d4422 = c44 * f442 * g422;
+    d.d5220 = c52 * f522 * g520;
+    d.d5232 = c52 * f523 * g532;
+    d.d5421 = c54 * f542 * g521;
+    d.d5433 = c54 * f543 * g533;
     const double theta = d.gsto;
     d.xlamo = std::fmod(m.meanAnomaly + m.raan + m.raan - theta - theta, kTwoPi);
     d.xfact = m.mdot + d.dmdt + 2.0 * (m.nodedot + d.dnodt - kEarthRate) - nm;
@@ -373,7 +357,8 @@ DeepSpaceTerms deepSpaceTermsOf(const Sgp4Model &m, double days1950) {
     const ThirdBodies bodies =
         thirdBodiesOf(days1950, m.meanMotion, m.eccentricity, m.inclination, m.raan, m.argPerigee);
     const double emsq = m.eccentricity * m.eccentricity;
-    d.periodic = periodicTermsOf(bodies, emsq);
+    d.periodic = {periodicsOf(bodies.sun, emsq, kZes, bodies.zmos),
+                  periodicsOf(bodies.moon, emsq, kZel, bodies.zmol)};
     setSecularRates(d, bodies, emsq, m.inclination);
 
     const double nm = m.meanMotion;
@@ -446,29 +431,27 @@ struct PeriodicElements {
     double ep, inclp, nodep, argpp, mp;
 };
 
-void applyLunarSolarPeriodics(const LunarSolarTerms &p, double t, PeriodicElements &e) {
-    auto phase = [](double zm, double ze, double &f2, double &f3) {
-        const double zf = zm + 2.0 * ze * std::sin(zm);
-        const double sinzf = std::sin(zf);
-        f2 = 0.5 * sinzf * sinzf - 0.25;
-        f3 = -0.5 * sinzf * std::cos(zf);
-        return sinzf;
-    };
-    double f2, f3;
-    double sinzf = phase(p.zmos + kZns * t, kZes, f2, f3);
-    const double ses = p.se2 * f2 + p.se3 * f3;
-    const double sis = p.si2 * f2 + p.si3 * f3;
-    const double sls = p.sl2 * f2 + p.sl3 * f3 + p.sl4 * sinzf;
-    const double sghs = p.sgh2 * f2 + p.sgh3 * f3 + p.sgh4 * sinzf;
-    const double shs = p.sh2 * f2 + p.sh3 * f3;
-    sinzf = phase(p.zmol + kZnl * t, kZel, f2, f3);
-    const double sel = p.ee2 * f2 + p.e3 * f3;
-    const double sil = p.xi2 * f2 + p.xi3 * f3;
-    const double sll = p.xl2 * f2 + p.xl3 * f3 + p.xl4 * sinzf;
-    const double sghl = p.xgh2 * f2 + p.xgh3 * f3 + p.xgh4 * sinzf;
-    const double shll = p.xh2 * f2 + p.xh3 * f3;
-    const double pe = ses + sel, pinc = sis + sil, pl = sls + sll;
-    double pgh = sghs + sghl, ph = shs + shll;
+// One body's perturbations at t: eccentricity, inclination, mean longitude,
+// perigee and node.
+struct Perturbation {
+    double e, i, l, gh, h;
+};
+
+Perturbation perturbationOf(const BodyPeriodics &p, double rate, double bodyEccentricity, double t) {
+    const double zm = p.meanAnomaly + rate * t;
+    const double zf = zm + 2.0 * bodyEccentricity * std::sin(zm);
+    const double sinzf = std::sin(zf);
+    const double f2 = 0.5 * sinzf * sinzf - 0.25;
+    const double f3 = -0.5 * sinzf * std::cos(zf);
+    return {p.e2 * f2 + p.e3 * f3, p.i2 * f2 + p.i3 * f3, p.l2 * f2 + p.l3 * f3 + p.l4 * sinzf,
+            p.gh2 * f2 + p.gh3 * f3 + p.gh4 * sinzf, p.h2 * f2 + p.h3 * f3};
+}
+
+void applyLunarSolarPeriodics(const LunarSolarTerms &terms, double t, PeriodicElements &e) {
+    const Perturbation sun = perturbationOf(terms.sun, kZns, kZes, t);
+    const Perturbation moon = perturbationOf(terms.moon, kZnl, kZel, t);
+    const double pe = sun.e + moon.e, pinc = sun.i + moon.i, pl = sun.l + moon.l;
+    double pgh = sun.gh + moon.gh, ph = sun.h + moon.h;
 
     e.inclp = e.inclp + pinc;
     e.ep = e.ep + pe;
@@ -554,7 +537,8 @@ Sgp4Init initSgp4(const TwoLineElements &elements) {
     const double temp1 = 1.5 * kJ2 * pinvsq * n;
     const double temp2 = 0.5 * temp1 * kJ2 * pinvsq;
     const double temp3 = -0.46875 * kJ4 * pinvsq * pinvsq * n;
-    m.mdot = n + 0.5 * temp1 * g.rteosq * g.con41 + 0.0625 * temp2 * g.rteosq * (13.0 - 78.0 * g.cosio2 + 137.0 * cosio4);
+    m.mdot = n + 0.5 * temp1 * g.rteosq * g.con41 +
+             0.0625 * temp2 * g.rteosq * (13.0 - 78.0 * g.cosio2 + 137.0 * cosio4);
     m.argpdot = -0.5 * temp1 * g.con42 + 0.0625 * temp2 * (7.0 - 114.0 * g.cosio2 + 395.0 * cosio4) +
                 temp3 * (3.0 - 36.0 * g.cosio2 + 49.0 * cosio4);
     const double xhdot1 = -temp1 * g.cosio;
@@ -591,6 +575,7 @@ Sgp4Init initSgp4(const TwoLineElements &elements) {
 }
 
 Sgp4Error propagate(const Sgp4Model &m, double t, TemeState &out) {
+    if (!(std::fabs(t) <= kLongestMinutesFromEpoch)) return Sgp4Error::TimeOutOfRange;
     // Secular gravity and drag.
     const double xmdf = m.meanAnomaly + m.mdot * t;
     const double argpdf = m.argPerigee + m.argpdot * t;

@@ -22,15 +22,24 @@ enum class Sgp4Error {
     MeanMotion = 2,             // mean motion not positive
     PerturbedEccentricity = 3,  // eccentricity after the lunar-solar terms out of [0, 1]
     SemiLatusRectum = 4,        // semi-latus rectum negative
-    Suborbital = 5,             // elements below the Earth's surface at epoch
+    Suborbital = 5,             // kept for its number only: the 2006 revision withdrew the
+                                // check at epoch, and a state under the surface is Decayed
     Decayed = 6,                // the satellite is below the Earth's surface
+    // Not one of the model's codes: the time is not finite or more than a
+    // century from epoch, where the resonance integration (one step per half
+    // day) would not end in reasonable time and no element set means anything.
+    TimeOutOfRange = 7,
 };
 
-// The coefficients of the lunar-solar periodic terms (SDP4), solar then lunar.
+// One body's (the Sun's or the Moon's) periodic terms in eccentricity,
+// inclination, mean longitude, perigee and node (model notation e2...h3).
+struct BodyPeriodics {
+    double e2, e3, i2, i3, l2, l3, l4, gh2, gh3, gh4, h2, h3;
+    double meanAnomaly;  // the body's mean anomaly at epoch, radians
+};
+
 struct LunarSolarTerms {
-    double se2, se3, si2, si3, sl2, sl3, sl4, sgh2, sgh3, sgh4, sh2, sh3;  // solar
-    double ee2, e3, xi2, xi3, xl2, xl3, xl4, xgh2, xgh3, xgh4, xh2, xh3;   // lunar
-    double zmos, zmol;  // mean anomalies of the Sun and the Moon at epoch, radians
+    BodyPeriodics sun, moon;
 };
 
 // The secular lunar-solar rates and the resonance of a deep-space orbit.
@@ -69,8 +78,8 @@ struct Sgp4Init {
 // elements are fitted; checks the state at epoch.
 Sgp4Init initSgp4(const TwoLineElements &elements);
 
-// The state at minutesSinceEpoch (may be negative). out is written unless the
-// error is one of 1-5.
+// The state at minutesSinceEpoch (may be negative). out is written only with
+// None and Decayed.
 Sgp4Error propagate(const Sgp4Model &model, double minutesSinceEpoch, TemeState &out);
 
 }  // namespace twostar::orbits
