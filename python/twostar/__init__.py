@@ -36,6 +36,7 @@ from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, CheckC
                        FixGrid, FixQuality, FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences,
                        Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario,
                        SearchArea, Severity)
+from ._orbits import EarthOrientation, OrbitState, utc_seconds
 from ._scenario import load_scenario
 
 __all__ = [
@@ -46,6 +47,7 @@ __all__ = [
     "CheckCode", "Severity", "CheckFinding", "check", "TwoStarWarning",
     "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
     "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
+    "EarthOrientation", "OrbitState", "utc_seconds", "tle_states", "ephemeris_states",
 ]
 
 # The columns of a numpy array of measurements for fix_batch: the Measurement's fields, records spelt out.
@@ -278,6 +280,35 @@ def check(measurement, emitter=None) -> list:
     library = _library()
     library.TwoStar_CHECK(ctypes.byref(record), at, findings, len(findings), ctypes.byref(count))
     return [_explained(library, finding) for finding in findings[:count.value]]
+
+
+def tle_states(line1: str, line2: str, instants, orientation=EarthOrientation()) -> list:
+    """Earth-fixed states of a satellite from its two-line elements (TwoStar_TLE).
+
+    line1, line2: the two lines of 69 characters (no title line); instants:
+    seconds since 1970-01-01 UTC (utc_seconds reads ISO 8601); orientation:
+    EarthOrientation (UT1 - UTC in seconds, polar motion in arcseconds).
+    Returns one OrbitState per instant: SGP4/SDP4 in TEME, turned
+    Earth-fixed by GMST 1982 at UT1 with the velocity relative to the Earth,
+    and polar motion. A bad checksum, field or length gives every state its
+    status and line; an instant before 1957 or more than 30 days from the
+    epoch its own.
+    """
+    from . import _orbits
+    return _orbits.tle_states(_library(), line1, line2, _orbits.finite_instants(instants, "instants"), orientation)
+
+
+def ephemeris_states(text: str, instants, orientation=EarthOrientation()) -> list:
+    """Earth-fixed states from a CCSDS orbit ephemeris message in its key = value form (TwoStar_OEM).
+
+    text: the message (frames ITRF, GCRF or EME2000; time systems UTC, TAI,
+    TT or GPS), interpolated by Lagrange's polynomial of its
+    INTERPOLATION_DEGREE (default 8). Returns one OrbitState per instant; a
+    fault of the message gives every state its status and the line at fault,
+    an instant outside the message's span "outsideSpan".
+    """
+    from . import _orbits
+    return _orbits.ephemeris_states(_library(), text, _orbits.finite_instants(instants, "instants"), orientation)
 
 
 class TwoStarWarning(UserWarning):

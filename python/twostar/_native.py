@@ -21,6 +21,7 @@ LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
 NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
 CHECK_MAX_FINDINGS = 42  # TWOSTAR_CHECK_MAX_FINDINGS: every code once
 STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK = 0, 1, 2, 3  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
+STATUS_ORBIT = 5
 
 _double = ctypes.c_double
 
@@ -98,6 +99,14 @@ class CheckFinding(ctypes.Structure):
                 ("fitsAs", ctypes.c_int)]
 
 
+class EarthOrientation(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("dut1", "xp", "yp")]
+
+
+class OrbitState(ctypes.Structure):
+    _fields_ = [("state", SatState), ("status", ctypes.c_int), ("line", ctypes.c_int)]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
@@ -126,6 +135,10 @@ _SIGNATURES = {
     "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
     "TwoStar_EXPLAIN": ([_FINDING, ctypes.c_char_p, ctypes.c_int], ctypes.c_int),
     "TwoStar_NAME": ([ctypes.c_int, ctypes.c_int], ctypes.c_char_p),
+    "TwoStar_TLE": ([ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int,
+                     ctypes.POINTER(EarthOrientation), ctypes.POINTER(OrbitState)], None),
+    "TwoStar_OEM": ([ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int, ctypes.POINTER(EarthOrientation),
+                     ctypes.POINTER(OrbitState)], None),
 }
 
 

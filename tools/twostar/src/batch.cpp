@@ -53,7 +53,7 @@ RecordResult fixRecord(const Record &record, const std::string &name, const FixC
     Problems problems;
     for (const JsonProblem &p : parsed.problems) problems.errors.push_back(p.message);
     std::optional<Scenario> scenario;
-    if (parsed.value) scenario = readScenario(*parsed.value, MeasurementsAre::required, problems);
+    if (parsed.value) scenario = readScenario(*parsed.value, MeasurementsAre::required, problems, "", folderOf(name));
     result.warnings = problems.warnings;
     if (scenario && problems.errors.empty()) {
         const std::vector<ScenarioFinding> findings = checkScenario(*scenario, scenario->emitter);

@@ -42,6 +42,13 @@ struct PlotOptions {
     std::string input, output, coastlines;
 };
 
+struct OrbitOptions {
+    std::string input, output = "-", format = "json";
+    std::string at, from, to;  // ISO 8601 UTC
+    double stepSeconds = 60;
+    double dut1Seconds = 0, xpArcseconds = 0, ypArcseconds = 0;
+};
+
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
 // BadInput naming the option unless value is finite and within low .. high.
 void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY);
@@ -51,5 +58,6 @@ void runSimulate(const SimulateOptions &options);
 int runFix(const FixOptions &options);
 void runLines(const LinesOptions &options);
 void runPlot(const PlotOptions &options);
+void runOrbit(const OrbitOptions &options);
 
 }  // namespace twostar::cli
