@@ -552,6 +552,39 @@ typedef struct FixSettings {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement, const FixSettings *settings,
                                            FixReport *report);
 
+/*
+ * TwoStar_FIXB: TwoStar_FIXS of many measurements, on threads that start and
+ * end within the call.
+ *
+ *   measurements  read; count records
+ *   count         the number of measurements; below 1 nothing is done
+ *   settings      read; NULL for TWOSTAR_STANDARD_SETTINGS
+ *   threads       the threads to fix them on, the calling one included;
+ *                 0 for as many as the hardware runs at once; never more
+ *                 than count
+ *   reports       written; count records, in input order
+ *
+ * reports[i] is bit for bit the report TwoStar_FIXS(&measurements[i],
+ * settings, &r) writes, whatever the number of threads and however their work
+ * interleaves; with NULL settings it is that of TwoStar_FIX(&measurements[i],
+ * NULL, &r). Each thread takes the next measurement not yet taken, so one
+ * slow fix holds up no other. Where the system starts fewer threads than
+ * asked, those started share the work; the reports stay the same.
+ *
+ * Statuses: those of TwoStar_FIXS, per report. A null measurements with
+ * count >= 1, or threads below 0, gives INVALID_INPUT in every report. A null
+ * reports is skipped.
+ *
+ * Example (on every core):
+ *   FixReport reports[100];
+ *   TwoStar_FIXB(measurements, 100, NULL, 0, reports);
+ *   for (int i = 0; i < 100; ++i)
+ *       if (reports[i].primary.status == TWOSTAR_FIX_FOUND)
+ *           printf("%d %.6f %.6f\n", i, reports[i].primary.point.lon, reports[i].primary.point.lat);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXB(const Measurement *measurements, int count,
+                                           const FixSettings *settings, int threads, FixReport *reports);
+
 /* How one measurement fits the combined position of TwoStar_MULTI. The
  * normalised pair is the residual pair whitened by its covariance (that of
  * TwoStar_ERR: both measured differences, and the satellite errors with their

@@ -23,7 +23,6 @@ anything else. __version__ is the library's version.
 """
 from __future__ import annotations
 
-import concurrent.futures
 import ctypes
 import importlib.util
 import os
@@ -389,7 +388,6 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
                                                    f.fdoaNormalised, bool(f.outlier)) for f in fits), alternative)
 
 
-_CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
 
 
 def _measurement_records(array):
@@ -450,8 +448,8 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
     .sat_position, .sat_velocity; shape (N, 29) leaves the sigmas 0. grid: a
     FixGrid for all, None for STANDARD_GRID; elevation_mask: degrees, as in
     fix_over. threads: how many fixes run at
-    once, by default one per processor this process may use; the library
-    keeps no state, and ctypes lets other threads run during each call.
+    once (TwoStar_FIXB's threads), by default one per processor this process
+    may use.
 
     Returns BatchFix(primary, secondary) of BatchSolutions in input order:
     numpy arrays with as_array=True, the default when numpy is installed,
@@ -469,20 +467,8 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
     workers = _thread_count(threads, count)
     settings = _arguments.settings(grid, elevation_mask)
     reports = (_native.FixReport * count)()
-    fix_one = _library().TwoStar_FIXS
-
-    def fix_range(indices: range) -> None:
-        for i in indices:
-            fix_one(records[i], settings, reports[i])
-
-    step = max(1, -(-count // (workers * _CHUNKS_PER_THREAD)))
-    chunks = [range(start, min(start + step, count)) for start in range(0, count, step)]
-    if workers == 1:
-        for chunk in chunks:
-            fix_range(chunk)
-    else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            list(pool.map(fix_range, chunks))
+    # The library's batch runs its own threads for the call, outside the interpreter's lock.
+    _library().TwoStar_FIXB(records, count, settings, workers, reports)
     if as_array:
         table = _numpy("as_array=True").ctypeslib.as_array(reports)
         return BatchFix(_batch_solutions(table["primary"], True), _batch_solutions(table["secondary"], True))

@@ -130,6 +130,7 @@ _SIGNATURES = {
     "TwoStar_ERR": (_SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
                     None),
     "TwoStar_FIXS": ([_MEASUREMENT, _SETTINGS, ctypes.POINTER(FixReport)], None),
+    "TwoStar_FIXB": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, ctypes.c_int, ctypes.POINTER(FixReport)], None),
     "TwoStar_MULTIS": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, _MULTI_FIX, _MULTI_FIX,
                         ctypes.POINTER(MeasurementFit)], None),
     "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
