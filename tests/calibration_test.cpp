@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "quality/assess.h"
 #include "quality/ellipse.h"
 #include "reference/literal_models.h"
+#include "support/calibration_contract.h"
 #include "support/calibration_world.h"
 #include "support/same_bits.h"
 #include "support/scatter.h"
@@ -342,9 +342,8 @@ TEST(CalibrationBadInput, GivesAStatusAndNoNumberThatIsNot) {
         std::vector<MeasurementFit> fits;
         const Calibration cal = calibrated(d, &fits);
         EXPECT_EQ(cal.status, c.status) << c.what << ": " << TwoStar_NAME(TWOSTAR_STATUS_CALIBRATION, cal.status);
-        const double *values = reinterpret_cast<const double *>(&cal);
-        for (std::size_t i = 0; i < offsetof(Calibration, references) / sizeof(double); ++i)
-            EXPECT_FALSE(std::isnan(values[i])) << c.what << " field " << i;
+        const char *broken = calibrationViolation(cal, static_cast<int>(d.references.size()));
+        EXPECT_EQ(broken, nullptr) << c.what << ": " << broken;
         if (cal.status == TWOSTAR_CALIBRATION_ONE_SITE) {
             for (double x : cal.correction) EXPECT_LT(std::fabs(x), 1e-6) << c.what;
         }

@@ -234,14 +234,22 @@ void jointCovariance(const Dense &states, const Channels &c, double *out) {
             // The offset absorbs what the corrections leave: its error runs against theirs.
             joint(kStates + o, j) = joint(j, kStates + o) = -sum / units[o];
         }
-        for (std::size_t p = 0; p < 2; ++p) {
+        for (std::size_t p = o; p < 2; ++p) {
             double sum = 0;
             for (std::size_t i = 0; i < kStates; ++i)
                 for (std::size_t j = 0; j < kStates; ++j) sum += rows[o][i] * states(i, j) * rows[p][j];
-            joint(kStates + o, kStates + p) = (sum + (o == p ? 1 / noise[o] : 0)) / (units[o] * units[p]);
+            joint(kStates + o, kStates + p) = joint(kStates + p, kStates + o) =
+                (sum + (o == p ? 1 / noise[o] : 0)) / (units[o] * units[p]);
         }
     }
     std::copy(joint.values.begin(), joint.values.end(), out);
+}
+
+// Products in two orders leave a covariance asymmetric by rounding: the mean of both halves.
+Dense symmetrized(Dense a) {
+    for (std::size_t i = 0; i < a.rows; ++i)
+        for (std::size_t j = i + 1; j < a.cols; ++j) a(i, j) = a(j, i) = (a(i, j) + a(j, i)) / 2;
+    return a;
 }
 
 SatState plusCorrection(const SatState &s, const std::vector<double> &d, std::size_t at) {
@@ -312,7 +320,7 @@ Calibration calibrate(const CalibrationSetup &setup, std::span<const ReferenceEm
     // The covariance and the determined combinations at the final corrections.
     step = gaussNewtonStep(channels, *factor, scaled);
     if (!step) return unresolvedCalibration(&setup, TWOSTAR_CALIBRATION_NOT_FINITE);
-    const Dense states = product(product(*factor, inverseOfNormal(step->r)), transposed(*factor));
+    const Dense states = symmetrized(product(product(*factor, inverseOfNormal(step->r)), transposed(*factor)));
 
     Calibration c = unresolvedCalibration(&setup, TWOSTAR_CALIBRATION_OK);
     c.sat1 = plusCorrection(setup.sat1, correction, 0);

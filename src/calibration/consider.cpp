@@ -1,5 +1,6 @@
 #include "calibration/consider.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -144,7 +145,8 @@ ConsiderQuality assessWithPrior(const Measurement &m, const FixPrior &prior, con
     quality.orientation = ellipse.orientation;
     quality.cep50 = cep50(ellipse.semiMajor, ellipse.semiMinor);
     const Symmetric2 consider = less(positionCovariance(a, residuals), noisePosition);
-    const double correlation = residuals.xy / std::sqrt(residuals.xx * residuals.yy);
+    // Rounding can take the ratio a hair beyond 1.
+    const double correlation = std::clamp(residuals.xy / std::sqrt(residuals.xx * residuals.yy), -1.0, 1.0);
     return {quality,
             whole.xx,
             whole.yy,
