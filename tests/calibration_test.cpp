@@ -302,6 +302,95 @@ TEST(CalibrationHeight, AnEmitterUpHighIsFixedAtItsHeightOrExplainedByItsSigma) 
     EXPECT_GT(mahalanobis(off, blind), 3);
 }
 
+// ---- References at their own instants ---------------------------------------
+
+// The satellites drift in straight lines about the epoch and the believed
+// ephemeris is off by one error carried with them: references measured
+// hours apart see the velocity error too, and only when their
+// instants are given does the calibration take it for what it is.
+TEST(CalibrationInstants, ReferencesAtTheirOwnInstantsCarryOneCorrection) {
+    CalibrationWorld w = fourReferences();
+    const double instants[] = {-7200, -2400, 2400, 7200};
+    std::mt19937_64 random(kSeed + 5);
+    const CalibrationDraw epoch = draw(w, &random);
+    const auto along = [](const SatState &s, double t) {
+        return SatState{s.x + t * s.vx, s.y + t * s.vy, s.z + t * s.vz, s.vx, s.vy, s.vz};
+    };
+    CalibrationDraw timed = epoch;
+    const twostar::testing::Setup truthAtEpoch = w.truth;
+    for (std::size_t k = 0; k < timed.references.size(); ++k) {
+        CalibrationWorld then = w;
+        then.truth.sat1 = along(truthAtEpoch.sat1, instants[k]);
+        then.truth.sat2 = along(truthAtEpoch.sat2, instants[k]);
+        then.dtoSigma = then.dfoSigma = 0;  // exact measurements of the truth then
+        const CalibrationDraw exact = draw(then, nullptr);
+        ReferenceEmitter &r = timed.references[k];
+        r = exact.references[k];
+        r.sat1 = along(epoch.setup.sat1, instants[k]);
+        r.sat2 = along(epoch.setup.sat2, instants[k]);
+        r.secondsFromEpoch = instants[k];
+        r.dtoSigma = w.dtoSigma;
+        r.dfoSigma = w.dfoSigma;
+    }
+    CalibrationDraw blind = timed;
+    for (ReferenceEmitter &r : blind.references) r.secondsFromEpoch = 0;
+    const Calibration withInstants = calibrated(timed), without = calibrated(blind);
+    ASSERT_EQ(withInstants.status, TWOSTAR_CALIBRATION_OK);
+    // Exact references agree with the model that made them; blind to the
+    // instants they cannot.
+    EXPECT_GT(withInstants.pValue, 1e-3);
+    EXPECT_LT(without.pValue, 1e-6);
+    const FixPrior prior = {&withInstants, 0, 0};
+    const FixSolution fix = fixed(timed.target, &prior);
+    ASSERT_EQ(fix.status, TWOSTAR_FIX_FOUND);
+    ConsiderQuality q{};
+    TwoStar_ERRC(&timed.target, &prior, &fix.point, &q);
+    const EastNorth miss = offset(fix.point, w.truth.emitter);
+    EXPECT_LT(std::hypot(miss.east, miss.north), 3 * q.quality.semiMajor);
+}
+
+// ---- The combined fix -------------------------------------------------------
+
+// Many measurements of the target average their own noise but not the
+// calibration's errors, which all of them share: the combined ellipse keeps
+// the consider part of one measurement's.
+TEST(CalibrationCombined, KeepsTheCommonErrorsAndTheHeight) {
+    const CalibrationWorld w = fourReferences();
+    std::mt19937_64 random(kSeed + 3);
+    const CalibrationDraw d = draw(w, &random);
+    const Calibration c = calibrated(d);
+    std::vector<Measurement> targets;
+    for (int i = 0; i < 6; ++i) {
+        std::mt19937_64 noise(kSeed + 10 + static_cast<std::uint64_t>(i));
+        Measurement m = d.target;
+        m.dtoTarget += w.dtoSigma * std::normal_distribution<double>()(noise);
+        m.dfoTarget += w.dfoSigma * std::normal_distribution<double>()(noise);
+        targets.push_back(m);
+    }
+    const FixPrior prior = {&c, 0, 0};
+    MultiFix combined{};
+    TwoStar_MULTIC(targets.data(), static_cast<int>(targets.size()), &prior, &kAroundTarget, &combined, nullptr,
+                   nullptr);
+    ASSERT_EQ(combined.status, TWOSTAR_MULTI_OK);
+    ConsiderQuality single{};
+    TwoStar_ERRC(&d.target, &prior, &combined.position, &single);
+    const ErrorEllipse common = ellipseOf({single.considerEast, single.considerEastNorth, single.considerNorth});
+    EXPECT_NEAR(combined.semiMajor, common.semiMajor, 0.02 * common.semiMajor);
+    EXPECT_LT(combined.semiMinor, single.quality.semiMinor);
+    const FixSolution one = fixed(d.target, &prior);
+    EXPECT_LT(std::hypot(offset(combined.position, one.point).east, offset(combined.position, one.point).north),
+              3 * single.quality.semiMinor + 0.01 * single.quality.semiMajor);
+
+    MultiFix up{}, unsure{};
+    const FixPrior high = {&c, 1500, 0}, highUnsure = {&c, 1500, 2000};
+    TwoStar_MULTIC(targets.data(), static_cast<int>(targets.size()), &high, &kAroundTarget, &up, nullptr, nullptr);
+    TwoStar_MULTIC(targets.data(), static_cast<int>(targets.size()), &highUnsure, &kAroundTarget, &unsure, nullptr,
+                   nullptr);
+    EXPECT_EQ(up.position.height, 1500);
+    EXPECT_TRUE(sameBits(up.position, unsure.position));
+    EXPECT_GT(unsure.semiMinor, 2 * up.semiMinor);
+}
+
 // ---- Bad input ----------------------------------------------------------------
 
 TEST(CalibrationBadInput, GivesAStatusAndNoNumberThatIsNot) {
