@@ -56,7 +56,8 @@ MultiFix withConsider(MultiFix fix, std::span<const Measurement> measurements, c
     const Symmetric2 added = combinedConsider(measurements, prior, fix.position);
     const Symmetric2 whole = {fix.covarianceEast + added.xx, fix.covarianceEastNorth + added.xy,
                               fix.covarianceNorth + added.yy};
-    if (!(std::isfinite(whole.xx) && std::isfinite(whole.xy) && std::isfinite(whole.yy)))
+    if (!(std::isfinite(whole.xx) && std::isfinite(whole.xy) && std::isfinite(whole.yy) && whole.xx >= 0 &&
+          whole.yy >= 0))
         return unresolvedMulti(TWOSTAR_MULTI_SINGULAR);
     const ErrorEllipse ellipse = ellipseOf(whole);
     fix.covarianceEast = whole.xx;

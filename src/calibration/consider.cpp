@@ -91,7 +91,11 @@ Symmetric2 outer(const Shift &d, double variance) {
     return {variance * d.east * d.east, variance * d.east * d.north, variance * d.north * d.north};
 }
 
-bool finite(const Symmetric2 &c) { return std::isfinite(c.xx) && std::isfinite(c.xy) && std::isfinite(c.yy); }
+// A covariance that rounding has not broken: finite, with variances not below 0
+// (a calibration's far out of scale can lose them to cancellation).
+bool usableCovariance(const Symmetric2 &c) {
+    return std::isfinite(c.xx) && std::isfinite(c.xy) && std::isfinite(c.yy) && c.xx >= 0 && c.yy >= 0;
+}
 
 Carriers carriersOf(const Measurement &m) { return {m.fUpTarget, m.fDownTarget, m.fUpRef, m.fDownRef}; }
 
@@ -136,7 +140,7 @@ ConsiderQuality assessWithPrior(const Measurement &m, const FixPrior &prior, con
     const Shift shift = solved(a, upwards(g, carriers.upTarget, point));
     // Added only where given, so that without it the ellipse keeps TwoStar_ERR's bits.
     if (prior.heightSigma > 0) whole = plus(whole, outer(shift, prior.heightSigma * prior.heightSigma));
-    if (!finite(whole) || !std::isfinite(shift.east) || !std::isfinite(shift.north))
+    if (!usableCovariance(whole) || !std::isfinite(shift.east) || !std::isfinite(shift.north))
         return unresolvedConsider(TWOSTAR_QUALITY_NOT_FINITE);
     const ErrorEllipse ellipse = ellipseOf(whole);
     FixQuality quality = base;
