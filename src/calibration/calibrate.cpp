@@ -331,6 +331,12 @@ Calibration calibrate(const CalibrationSetup &setup, std::span<const ReferenceEm
     c.timeOffset = timeOffset / kSpeedOfLight;
     c.frequencyOffset = frequencyOffset;
     jointCovariance(states, channels, c.covariance);
+    // References far out of scale (velocities of 1e60 m/s, say) can lose a variance to cancellation.
+    for (std::size_t i = 0; i < kParameters; ++i)
+        if (!(c.covariance[kParameters * i + i] >= 0 && std::isfinite(c.covariance[kParameters * i + i])))
+            return unresolvedCalibration(&setup, TWOSTAR_CALIBRATION_NOT_FINITE);
+    for (double v : c.covariance)
+        if (!std::isfinite(v)) return unresolvedCalibration(&setup, TWOSTAR_CALIBRATION_NOT_FINITE);
     for (std::size_t i = 0; i < kStates; ++i) c.determined[i] = std::max(0.0, 1 - states(i, i) / prior(i, i));
     for (double eigenvalue : symmetricEigenvalues(product(transposed(step->data), step->data)))
         if (eigenvalue > 1) ++c.determinedCombinations;

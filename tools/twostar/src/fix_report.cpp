@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calibration_report.h"
 #include "models/visibility.h"
 #include "scenario_json.h"
 
@@ -220,6 +221,7 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<Scena
     j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
                       {"secondary", solutionToJson(fix.report.secondary)}};
     j["searched"] = searchedToJson(fix.searched, fix.elevationMaskDegrees);
+    if (fix.calibration) j["calibration"] = calibrationToJson(*fix.calibration, fix.referenceFits, scenario);
     if (!isVisiblePoint(fix.report.primary)) j["advice"] = adviceFor(fix.report.primary.status);
     return j;
 }
@@ -233,6 +235,7 @@ std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vecto
         solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario, mask, settings) +
         solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality, scenario, mask, settings);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
+    if (fix.calibration) text += calibrationText(*fix.calibration, fix.referenceFits, scenario);
     if (missingFromGrid(r.primary) || missingFromGrid(r.secondary))
         text += "searched       " + searchedText(fix.searched) + "\n";
     if (!isVisiblePoint(r.primary)) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";

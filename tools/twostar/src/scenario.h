@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "twostar.h"
 
@@ -36,6 +37,14 @@ struct StandardDeviations {
     double satPositionMeters = 0, satVelocityMetersPerSecond = 0;
 };
 
+// A further reference emitter at a known site and what it measured, at the
+// scenario's instant with the scenario's satellites and stations.
+struct ReferenceObservation {
+    GeoPoint site{};
+    double dtoSeconds = 0, dfoHertz = 0;  // arrival via satellite 2 minus via satellite 1
+    double fUpHertz = 0, fDownHertz = 0;  // its carriers; 0: the scenario's reference carriers
+};
+
 // What a scenario calls itself; every result for it repeats it.
 using ScenarioId = std::variant<std::string, std::int64_t>;
 
@@ -50,6 +59,10 @@ struct Scenario {
     std::optional<FixGrid> grid;               // where and how finely the fix traces its lines
     std::optional<StandardDeviations> standardDeviations;
     std::optional<GeoPoint> emitter;  // the true position, when known (simulated data)
+    // Beyond refSite: with any, the fix first calibrates the satellites over refSite and all of them.
+    std::vector<ReferenceObservation> references;
+    double assumedHeightMeters = 0;  // the emitter's, above the ellipsoid
+    double heightSigmaMeters = 0;    // how far its true height may be from that; 0: exactly known
 };
 
 // The grid of a fix without a grid of its own; its area is the default for lines and maps.
