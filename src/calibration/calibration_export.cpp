@@ -16,6 +16,15 @@ namespace {
 
 constexpr FixPrior kNoPrior = TWOSTAR_NO_PRIOR;
 
+// The caller's fits as a span, empty unless they are given for a count in range; every record unresolved.
+std::span<MeasurementFit> clearedFits(MeasurementFit *fits, int count, int most) {
+    const std::span<MeasurementFit> out = fits && count > 0 && count <= most
+                                              ? std::span<MeasurementFit>(fits, static_cast<std::size_t>(count))
+                                              : std::span<MeasurementFit>();
+    std::fill(out.begin(), out.end(), twostar::unresolvedFit());
+    return out;
+}
+
 }  // namespace
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_CALIBRATE(const CalibrationSetup *setup,
@@ -23,11 +32,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_CALIBRATE(const CalibrationSetu
                                                            Calibration *calibration, MeasurementFit *fits) {
     using namespace twostar;
     if (!calibration) return;
-    const std::span<MeasurementFit> fitsOut =
-        fits && count > 0 && count <= TWOSTAR_CALIBRATION_MAX_REFERENCES
-            ? std::span<MeasurementFit>(fits, static_cast<std::size_t>(count))
-            : std::span<MeasurementFit>();
-    std::fill(fitsOut.begin(), fitsOut.end(), unresolvedFit());
+    const std::span<MeasurementFit> fitsOut = clearedFits(fits, count, TWOSTAR_CALIBRATION_MAX_REFERENCES);
     if (!setup || !references || count < 1) {
         *calibration = unresolvedCalibration(setup, TWOSTAR_CALIBRATION_INVALID_INPUT);
         return;
@@ -80,11 +85,7 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTIC(const Measurement *measu
                                                         MultiFix *fix, MultiFix *alternative, MeasurementFit *fits) {
     using namespace twostar;
     if (!fix) return;
-    const std::span<MeasurementFit> fitsOut =
-        fits && count > 0 && count <= TWOSTAR_MULTI_MAX_MEASUREMENTS
-            ? std::span<MeasurementFit>(fits, static_cast<std::size_t>(count))
-            : std::span<MeasurementFit>();
-    std::fill(fitsOut.begin(), fitsOut.end(), unresolvedFit());
+    const std::span<MeasurementFit> fitsOut = clearedFits(fits, count, TWOSTAR_MULTI_MAX_MEASUREMENTS);
     Combination result = {unresolvedMulti(TWOSTAR_MULTI_INVALID_INPUT), unresolvedMulti(TWOSTAR_MULTI_INVALID_INPUT),
                           0};
     if (measurements && count >= 1 && count <= TWOSTAR_MULTI_MAX_MEASUREMENTS) {

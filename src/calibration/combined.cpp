@@ -10,6 +10,9 @@
 #include "multi/weighting.h"
 #include "quality/chi_square.h"
 
+// Spans only from pointer and size, as in the combined fix: the standard
+// library's range helpers would otherwise be exported by an unoptimised build.
+
 namespace twostar {
 
 namespace {
@@ -88,7 +91,7 @@ Combination combineWithPrior(std::span<const Measurement> measurements, const Fi
     std::vector<MeasurementFit> ignored;
     for (MultiFix *f : {&c.fix, &c.alternative}) {
         if (!hasPosition(*f)) continue;
-        if (moved) *f = solvedAtHeight(*f, models, prior.assumedHeight, f == &c.fix ? fits : std::span<MeasurementFit>());
+        if (moved) *f = solvedAtHeight(*f, {models.data(), models.size()}, prior.assumedHeight, f == &c.fix ? fits : std::span<MeasurementFit>());
         if (hasPosition(*f) && (prior.calibration || prior.heightSigma > 0)) *f = withConsider(*f, all, prior);
     }
     return c;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "calibration/calibrated.h"
+#include "calibration/normal.h"
 #include "geodesy/constants.h"
 #include "models/models.h"
 #include "models/vector3.h"
@@ -68,10 +69,6 @@ struct Shift {
     double east, north;
 };
 
-EcefVector upAt(const GeoPoint &p) {
-    const double lambda = p.lon * kDegToRad, phi = p.lat * kDegToRad;
-    return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
-}
 
 // The residuals' change per metre upwards.
 Pair upwards(const Geometry &g, double upTarget, const GeoPoint &point) {

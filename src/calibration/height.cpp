@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calibration/normal.h"
 #include "fix/coarse.h"
 #include "fix/crossings.h"
 #include "fix/matrix3.h"
@@ -18,10 +19,6 @@ namespace twostar {
 
 namespace {
 
-EcefVector upAt(const GeoPoint &p) {
-    const double lambda = p.lon * kDegToRad, phi = p.lat * kDegToRad;
-    return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
-}
 
 FixSolution withoutPoint(int passes) {
     return {{kNoSolution, kNoSolution, kNoSolution}, kInfinity, kInfinity, passes, TWOSTAR_FIX_SINGULAR};
