@@ -27,7 +27,8 @@
  * of a scan of every cell, which tests/reference/ writes out plainly.
  *
  * Statuses: each family of statuses (quality, fix, combined fix, check
- * codes) numbers its own values; TwoStar_NAME names any of them.
+ * codes, calibration) numbers its own values; TwoStar_NAME names any of
+ * them.
  */
 #ifndef TWOSTAR_H
 #define TWOSTAR_H
