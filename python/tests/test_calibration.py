@@ -86,6 +86,19 @@ class Calibrate(unittest.TestCase):
                       FixStatus.INVALID_INPUT)
 
 
+    def test_the_combined_fix_keeps_the_calibrations_error(self):
+        calibration = twostar.calibrate_scenario(self.scenario)
+        measurement = self.scenario.measurement()
+        noisy = [measurement._replace(dto_target=measurement.dto_target + k * 1e-9) for k in (-1, 0, 1)]
+        combined = twostar.fix_many(noisy, calibration=calibration)
+        self.assertIs(combined.status, twostar.MultiStatus.OK)
+        single = twostar.consider_quality(measurement, combined.position, calibration)
+        common = math.sqrt(max(single.consider[0], single.consider[1]))
+        self.assertGreater(combined.semi_major, 0.9 * common)
+        high = twostar.fix_many(noisy, calibration=calibration, assumed_height=1500.0)
+        self.assertEqual(high.position.height, 1500.0)
+
+
 class ScenarioFile(unittest.TestCase):
     def test_references_need_every_deviation(self):
         document = json.loads((EXAMPLES / "europe-references.json").read_text())

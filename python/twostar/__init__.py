@@ -402,7 +402,8 @@ def _multi_fix(result: _native.MultiFix, fits, alternative) -> MultiFix:
     return MultiFix(_solution(result.position), *values, MultiStatus(result.status), fits, alternative)
 
 
-def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
+def fix_many(measurements, grid=None, elevation_mask: float = 0.0, *, calibration: Optional[Calibration] = None,
+             assumed_height: float = 0.0, height_sigma: float = 0.0) -> MultiFix:
     """One position from several measurements of one emitter, and a second one
     where the measurements leave it open.
 
@@ -418,6 +419,12 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
     its alternative, and either may be the emitter (see MultiStatus for what
     to do). Measurements taken as the satellites drift tell them apart.
 
+    With a calibration (of calibrate(), the measurements taken at its epoch)
+    or an assumed height, the combined fix of TwoStar_MULTIC: each
+    measurement corrected, the positions on the surface assumed_height above
+    the ellipsoid, and the ellipse with the calibration's errors, common to
+    every measurement, and height_sigma's share.
+
     Returns a MultiFix, its fits in the order of measurements, its alternative
     a MultiFix or None.
     """
@@ -427,8 +434,13 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
     settings = _arguments.settings(grid, elevation_mask)
     fits = (_native.MeasurementFit * len(records))()
     result, second = _native.MultiFix(), _native.MultiFix()
-    _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
-                              ctypes.byref(second), fits)
+    if calibration is None and assumed_height == 0 and height_sigma == 0:
+        _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
+                                  ctypes.byref(second), fits)
+    else:
+        fix_prior = _calibration.prior(calibration, assumed_height, height_sigma)
+        _library().TwoStar_MULTIC(array, len(records), ctypes.byref(fix_prior), ctypes.byref(settings),
+                                  ctypes.byref(result), ctypes.byref(second), fits)
     alternative = None if _solution(second.position) is None else _multi_fix(second, None, None)
     return _multi_fix(result, tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised,
                                                    f.fdoaNormalised, bool(f.outlier)) for f in fits), alternative)

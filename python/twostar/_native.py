@@ -164,6 +164,8 @@ _SIGNATURES = {
     "TwoStar_CALIBRATE": ([ctypes.POINTER(CalibrationSetup), ctypes.POINTER(ReferenceEmitter), ctypes.c_int,
                            ctypes.POINTER(Calibration), ctypes.POINTER(MeasurementFit)], None),
     "TwoStar_FIXC": ([_MEASUREMENT, ctypes.POINTER(FixPrior), _SETTINGS, ctypes.POINTER(FixReport)], None),
+    "TwoStar_MULTIC": ([_MEASUREMENT, ctypes.c_int, ctypes.POINTER(FixPrior), _SETTINGS, _MULTI_FIX, _MULTI_FIX,
+                        ctypes.POINTER(MeasurementFit)], None),
     "TwoStar_ERRC": ([_MEASUREMENT, ctypes.POINTER(FixPrior), _POINT, ctypes.POINTER(ConsiderQuality)], None),
 }
 
