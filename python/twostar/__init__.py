@@ -29,12 +29,13 @@ import os
 import warnings
 from typing import Optional
 
-from . import _arguments, _native
+from . import _arguments, _calibration, _native
+from ._calibration import Calibration, CalibrationStatus, ConsiderQuality, ReferenceEmitter
 from ._config import VERSION as __version__
 from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, CheckCode, CheckFinding, ErrorSigmas, Fix,
                        FixGrid, FixQuality, FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences,
-                       Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario,
-                       SearchArea, Severity)
+                       Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, ReferenceObservation, Row,
+                       SatState, Scenario, SearchArea, Severity)
 from ._orbits import EarthOrientation, OrbitState, utc_seconds
 from ._scenario import load_scenario
 
@@ -47,6 +48,8 @@ __all__ = [
     "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
     "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
     "EarthOrientation", "OrbitState", "utc_seconds", "tle_states", "ephemeris_states",
+    "ReferenceEmitter", "Calibration", "CalibrationStatus", "ConsiderQuality", "ReferenceObservation", "calibrate",
+    "fix_with_prior", "consider_quality", "calibrate_scenario",
 ]
 
 # The columns of a numpy array of measurements for fix_batch: the Measurement's fields, records spelt out.
@@ -248,6 +251,73 @@ def fix_over(measurement, grid=None, elevation_mask: float = 0.0) -> FixReport:
     return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
 
 
+def calibrate(sat1, sat2, station1, station2, references, sat1_covariance, sat2_covariance) -> Calibration:
+    """Corrections to both satellites' states and the station pair's offsets
+    from reference emitters at known sites (TwoStar_CALIBRATE).
+
+    sat1, sat2: the a-priori SatState at the epoch; references: a sequence
+    of ReferenceEmitter, at least one; sat1_covariance, sat2_covariance:
+    each satellite's a-priori covariance over x, y, z (m), vx, vy, vz (m/s),
+    36 numbers row by row, or 6 standard deviations for a diagonal one.
+
+    One reference leaves the states as given and today's fix bit for bit;
+    several determine combinations of the states too (determined,
+    determined_combinations). Returns a Calibration; see CalibrationStatus
+    for what each status leaves. A record of the wrong length is a TypeError.
+    """
+    return _calibration.calibrate(_library(), sat1, sat2, station1, station2, references, sat1_covariance,
+                                  sat2_covariance)
+
+
+def fix_with_prior(measurement, calibration: Optional[Calibration] = None, assumed_height: float = 0.0,
+                   height_sigma: float = 0.0, grid=None, elevation_mask: float = 0.0) -> FixReport:
+    """fix_over with a calibration's corrections and at the emitter's assumed
+    height above the ellipsoid (TwoStar_FIXC): measurement is the target's,
+    its satellites' states at the epoch; with calibration=None and height 0
+    the report is fix_over's bit for bit. An unusable calibration or a
+    height outside -1000..10000 m makes both solutions INVALID_INPUT."""
+    record = _arguments.measurement(measurement, "measurement")
+    settings = _arguments.settings(grid, elevation_mask)
+    fix_prior = _calibration.prior(calibration, assumed_height, height_sigma)
+    report = _native.FixReport()
+    _library().TwoStar_FIXC(ctypes.byref(record), ctypes.byref(fix_prior), ctypes.byref(settings),
+                            ctypes.byref(report))
+    return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
+
+
+def consider_quality(measurement, point, calibration: Optional[Calibration] = None, assumed_height: float = 0.0,
+                     height_sigma: float = 0.0) -> ConsiderQuality:
+    """The error ellipse at point with the errors a calibration leaves in the
+    states and offsets, correlated between the two lines, and the height
+    sigma's share (TwoStar_ERRC). Without a calibration and height sigma its
+    quality is fix_quality's."""
+    record = _arguments.measurement(measurement, "measurement")
+    return _calibration.consider_quality(_library(), record, point,
+                                         _calibration.prior(calibration, assumed_height, height_sigma))
+
+
+def calibrate_scenario(scenario: Scenario) -> Calibration:
+    """The calibration of a scenario with references: its ref_site and every
+    further reference, at the scenario's instant, with its sigmas as the
+    satellites' prior (diagonal) and the measurements' weights."""
+    measured = scenario.measurements
+    sigmas, carriers = scenario.sigmas, scenario.carriers
+    if measured is None or sigmas is None:
+        raise ValueError("calibrating a scenario needs its measurements and sigmas")
+
+    def reference(site, dto, dfo, f_up, f_down):
+        return ReferenceEmitter(site, scenario.sat1, scenario.sat2, 0.0, dto, dfo, f_up, f_down,
+                                sigmas.time_difference, sigmas.frequency_difference)
+
+    references = [reference(scenario.ref_site, measured.dto_ref, measured.dfo_ref, carriers.f_up_ref,
+                            carriers.f_down_ref)]
+    references += [reference(r.site, r.dto, r.dfo, r.f_up or carriers.f_up_ref, r.f_down or carriers.f_down_ref)
+                   for r in scenario.references]
+    deviations = [sigmas.sat_position] * 3 + [sigmas.sat_velocity] * 3
+    return calibrate(scenario.sat1, scenario.sat2, scenario.station1, scenario.station2, references, deviations,
+                     deviations)
+
+
 def _explained(library: ctypes.CDLL, finding: _native.CheckFinding) -> CheckFinding:
     size = library.TwoStar_EXPLAIN(finding, None, 0) + 1  # the sentence's length, as snprintf's
     text = ctypes.create_string_buffer(size)
@@ -343,12 +413,18 @@ def fix_scenario(scenario: Scenario, *, elevation_mask: float = 0.0, check: bool
     finding's name and message ("sat1Radius: Satellite positions in metres
     expected: ..."); one of severity WARNING is issued as a TwoStarWarning.
     check=False fixes without checking. ValueError also when the scenario has
-    no measurements.
+    no measurements. With references it calibrates first (calibrate_scenario)
+    and fixes with the corrections; with an assumed height, at that height
+    (fix_with_prior).
     """
     measurement = scenario.measurement()
     if check:
         _passes_check(measurement, scenario.emitter)
-    return fix_over(measurement, scenario.fix_grid(), elevation_mask)
+    if not scenario.references and scenario.assumed_height == 0 and scenario.height_sigma == 0:
+        return fix_over(measurement, scenario.fix_grid(), elevation_mask)
+    calibration = calibrate_scenario(scenario) if scenario.references else None
+    return fix_with_prior(measurement, calibration, scenario.assumed_height, scenario.height_sigma,
+                          scenario.fix_grid(), elevation_mask)
 
 
 def _multi_fix(result: _native.MultiFix, fits, alternative) -> MultiFix:
@@ -356,7 +432,8 @@ def _multi_fix(result: _native.MultiFix, fits, alternative) -> MultiFix:
     return MultiFix(_solution(result.position), *values, MultiStatus(result.status), fits, alternative)
 
 
-def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
+def fix_many(measurements, grid=None, elevation_mask: float = 0.0, *, calibration: Optional[Calibration] = None,
+             assumed_height: float = 0.0, height_sigma: float = 0.0) -> MultiFix:
     """One position from several measurements of one emitter, and a second one
     where the measurements leave it open.
 
@@ -372,6 +449,12 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
     its alternative, and either may be the emitter (see MultiStatus for what
     to do). Measurements taken as the satellites drift tell them apart.
 
+    With a calibration (of calibrate(), the measurements taken at its epoch)
+    or an assumed height, the combined fix of TwoStar_MULTIC: each
+    measurement corrected, the positions on the surface assumed_height above
+    the ellipsoid, and the ellipse with the calibration's errors, common to
+    every measurement, and height_sigma's share.
+
     Returns a MultiFix, its fits in the order of measurements, its alternative
     a MultiFix or None.
     """
@@ -381,8 +464,13 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
     settings = _arguments.settings(grid, elevation_mask)
     fits = (_native.MeasurementFit * len(records))()
     result, second = _native.MultiFix(), _native.MultiFix()
-    _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
-                              ctypes.byref(second), fits)
+    if calibration is None and assumed_height == 0 and height_sigma == 0:
+        _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
+                                  ctypes.byref(second), fits)
+    else:
+        fix_prior = _calibration.prior(calibration, assumed_height, height_sigma)
+        _library().TwoStar_MULTIC(array, len(records), ctypes.byref(fix_prior), ctypes.byref(settings),
+                                  ctypes.byref(result), ctypes.byref(second), fits)
     alternative = None if _solution(second.position) is None else _multi_fix(second, None, None)
     return _multi_fix(result, tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised,
                                                    f.fdoaNormalised, bool(f.outlier)) for f in fits), alternative)

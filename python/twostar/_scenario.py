@@ -14,7 +14,7 @@ import os
 import warnings
 from typing import Callable, Optional
 
-from ._records import (STANDARD_GRID, Carriers, ErrorSigmas, FixGrid, GeoPoint, MeasuredDifferences, SatState,
+from ._records import (STANDARD_GRID, Carriers, ReferenceObservation, ErrorSigmas, FixGrid, GeoPoint, MeasuredDifferences, SatState,
                        Scenario, SearchArea)
 
 LATITUDES = (-90.0, 90.0)  # degrees
@@ -299,6 +299,31 @@ def _sigmas(f: _Fields) -> ErrorSigmas:
     return ErrorSigmas(*measured, *(0.0 if value is None else value for value in satellites))
 
 
+def _reference(f: _Fields) -> ReferenceObservation:
+    site = f.read("site", _site, required=True)
+    values = [f.number("dtoSeconds"), f.number("dfoHertz")]
+    carriers = [f.optional_number(key) for key in ("fUpHertz", "fDownHertz")]
+    f.reject_unknown()
+    return ReferenceObservation(site, *values, *(0.0 if value is None else value for value in carriers))
+
+
+def _references(f: _Fields) -> tuple:
+    listed = f._member("references", False)
+    if listed is _MISSING:
+        return ()
+    if not isinstance(listed, list):
+        f.error('field "%s" must be an array' % f.name("references"))
+        return ()
+    read = []
+    for index, item in enumerate(listed):
+        path = "%s[%d]" % (f.name("references"), index)
+        if not isinstance(item, dict):
+            f.error('field "%s" must be an object' % path)
+            continue
+        read.append(_reference(_Fields(item, path, f.problems)))
+    return tuple(read)
+
+
 def _scenario(f: _Fields, folder: str) -> Scenario:
     from ._orbits import utc_seconds
     f.text("$schema")  # lets editors find the schema
@@ -319,7 +344,17 @@ def _scenario(f: _Fields, folder: str) -> Scenario:
                         grid=f.read("grid", _grid, required=False),
                         sigmas=f.read("standardDeviations", _sigmas, required=False),
                         emitter=f.read("emitter", _site, required=False),
-                        description=description, id=identifier, epoch_utc=epoch)
+                        description=description, id=identifier, epoch_utc=epoch,
+                        references=_references(f))
+    heights = [f.optional_number(key) for key in ("assumedHeightMeters", "heightSigmaMeters")]
+    if heights[0] is not None:
+        f.in_range("assumedHeightMeters", heights[0], (-1000, 10000))
+    f.not_negative("heightSigmaMeters", heights[1])
+    scenario = scenario._replace(**{name: value for name, value in zip(("assumed_height", "height_sigma"), heights)
+                                    if value is not None})
+    if scenario.references and not (scenario.sigmas and all(value > 0 for value in scenario.sigmas)):
+        f.error('field "%s" needs "standardDeviations" with every deviation positive: the satellites\' prior and the '
+                "measurements' weights" % f.name("references"))
     f.reject_unknown()
     return scenario
 

@@ -86,14 +86,15 @@ Prepared prepareRecord(const Record &record, const std::string &name, const FixC
 
 void finishRecord(Prepared &prepared, const FixReport &report, const FixCommandSettings &settings) {
     const Scenario &scenario = *prepared.scenario;
-    const Fix fix = fixOf(scenario, settings.elevationMaskDegrees, report);
+    const Fix fix = hasPrior(scenario) ? computeFix(scenario, settings.elevationMaskDegrees)
+                                       : fixOf(scenario, settings.elevationMaskDegrees, report);
     prepared.result.outcome = isVisiblePoint(fix.report.primary) ? Outcome::fixed : Outcome::withoutPrimary;
     prepared.result.output += fixOutput(fix, scenario, prepared.result.checkWarnings, prepared.place, settings);
 }
 
 bool sameSettings(const ::FixSettings &a, const ::FixSettings &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The reports of the records with a scenario (the others' left empty), by
+// The reports of the records with a scenario and no prior (the others' left empty), by
 // TwoStar_FIXB on `threads` threads: one call for each of the settings the
 // records' grids give, which are mostly one.
 std::vector<FixReport> reportsOf(const std::vector<Prepared> &records, double elevationMaskDegrees,
@@ -105,7 +106,7 @@ std::vector<FixReport> reportsOf(const std::vector<Prepared> &records, double el
     };
     std::vector<Group> groups;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!records[i].scenario) continue;
+        if (!records[i].scenario || hasPrior(*records[i].scenario)) continue;
         const ::FixSettings settings = fixSettingsOf(*records[i].scenario, elevationMaskDegrees);
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Group &g) { return sameSettings(g.settings, settings); });

@@ -24,6 +24,8 @@ struct SimulateOptions {
     double dtoSigmaSeconds = 0, dfoSigmaHertz = 0;
     std::uint64_t seed = 1;
     int count = 1;
+    double ephemerisErrorMeters = 0, ephemerisErrorMetersPerSecond = 0;
+    std::string references;  // a JSON array of further reference sites; empty: none
 };
 
 struct FixOptions {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "calibration_report.h"
 #include "models/visibility.h"
 #include "scenario_json.h"
 
@@ -256,6 +257,7 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<Scena
                       {"secondary", solutionToJson(fix.report.secondary)}};
     j["searched"] = searchedToJson(fix.searched, fix.elevationMaskDegrees);
     if (hasOrbits(scenario)) j["satellites"] = usedStatesToJson(scenario);
+    if (fix.calibration) j["calibration"] = calibrationToJson(*fix.calibration, fix.referenceFits, scenario);
     if (!isVisiblePoint(fix.report.primary)) j["advice"] = adviceFor(fix.report.primary.status);
     return j;
 }
@@ -269,6 +271,7 @@ std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vecto
         solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario, mask, settings) +
         solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality, scenario, mask, settings);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
+    if (fix.calibration) text += calibrationText(*fix.calibration, fix.referenceFits, scenario);
     if (missingFromGrid(r.primary) || missingFromGrid(r.secondary))
         text += "searched       " + searchedText(fix.searched) + "\n";
     if (hasOrbits(scenario)) text += usedStatesText(scenario);

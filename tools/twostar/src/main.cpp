@@ -107,6 +107,16 @@ int main(int argc, char **argv) {
     simCommand->add_option("--seed", sim.seed, "seed of the noise")->capture_default_str();
     simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)")
         ->capture_default_str();
+    simCommand->add_option("--ephemeris-error-meters", sim.ephemerisErrorMeters,
+                           "standard deviation of the error drawn once for each ECEF position component of each "
+                           "satellite: the scenarios carry the erring states, the measurements the true ones")
+        ->capture_default_str();
+    simCommand->add_option("--ephemeris-error-mps", sim.ephemerisErrorMetersPerSecond,
+                           "the same for each velocity component, metres per second")
+        ->capture_default_str();
+    simCommand->add_option("--references", sim.references,
+                           "JSON file of further reference sites ([{\"lonDegrees\", \"latDegrees\", "
+                           "\"heightMeters\"}, ...]), each given its measurement; twostar fix then calibrates (default: none)");
     simCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --dto-sigma-seconds 50e-9 "
                        "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl");
     simCommand->callback([&] { runSimulate(sim); });

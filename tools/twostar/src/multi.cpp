@@ -44,6 +44,11 @@ void readScenarioList(const Json &list, const Json &shared, const std::string &p
         auto scenario = readScenario(own, MeasurementsAre::required, problems, where, folder);
         if (!scenario) continue;
         requireCombinable(list[i], *scenario, where, problems);
+        // The combined fix of the tool weighs each scenario alone; a calibration would be common to all.
+        if (hasPrior(*scenario))
+            problems.errors.push_back("field " + quoted(where) +
+                                      ": fix --multi takes no \"references\", \"assumedHeightMeters\" or "
+                                      "\"heightSigmaMeters\"; fix each scenario alone");
         const std::vector<ScenarioFinding> findings =
             scenario->emitter ? checkScenario(*scenario, scenario->emitter, where)
                               : checkScenario(*scenario, multi.emitter, where, "emitter");

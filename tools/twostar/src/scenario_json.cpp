@@ -108,6 +108,43 @@ StandardDeviations readDeviations(ObjectFields fields) {
     return d;
 }
 
+ReferenceObservation readReference(ObjectFields fields) {
+    ReferenceObservation r;
+    if (auto f = fields.object("site", true)) r.site = readSite(*f);
+    r.dtoSeconds = fields.number("dtoSeconds");
+    r.dfoHertz = fields.number("dfoHertz");
+    r.fUpHertz = fields.optionalNumber("fUpHertz").value_or(0);
+    r.fDownHertz = fields.optionalNumber("fDownHertz").value_or(0);
+    fields.rejectUnknown();
+    return r;
+}
+
+// Several references calibrate the satellites, which needs the satellites'
+// uncertainty and the measurements'.
+void readReferences(ObjectFields &fields, Scenario &s) {
+    const Json *list = fields.array("references", false);
+    if (!list) return;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::string path = fields.fieldName("references") + "[" + std::to_string(i) + "]";
+        Problems local;
+        if (!isObjectOrReport((*list)[i], path, local)) {
+            for (std::string &e : local.errors) fields.error(std::move(e));
+            continue;
+        }
+        ObjectFields item((*list)[i], path, local);
+        s.references.push_back(readReference(item));
+        for (std::string &e : local.errors) fields.error(std::move(e));
+        for (std::string &w : local.warnings) fields.warning(std::move(w));
+    }
+    const StandardDeviations d = s.standardDeviations.value_or(StandardDeviations{});
+    if (!s.references.empty() && !(d.satPositionMeters > 0 && d.satVelocityMetersPerSecond > 0 &&
+                                   d.measurements.timeDifferenceSeconds > 0 &&
+                                   d.measurements.frequencyDifferenceHertz > 0))
+        fields.error("field " + quoted(fields.fieldName("references")) +
+                     " needs \"standardDeviations\" with every deviation positive: the satellites' prior and the "
+                     "measurements' weights");
+}
+
 std::optional<ScenarioId> readId(ObjectFields &fields) {
     const Json *id = fields.optionalValue("id");
     if (!id) return std::nullopt;
@@ -233,6 +270,11 @@ std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
     if (auto f = fields.object("grid", false)) s.grid = readGrid(*f);
     if (auto f = fields.object("standardDeviations", false)) s.standardDeviations = readDeviations(*f);
     if (auto f = fields.object("emitter", false)) s.emitter = readSite(*f);
+    readReferences(fields, s);
+    s.assumedHeightMeters = fields.optionalNumber("assumedHeightMeters").value_or(0);
+    s.heightSigmaMeters = fields.optionalNumber("heightSigmaMeters").value_or(0);
+    requireRange(fields, "assumedHeightMeters", s.assumedHeightMeters, -1000, 10000);
+    requireRange(fields, "heightSigmaMeters", s.heightSigmaMeters, 0, 1e50);
     fields.rejectUnknown();
     if (problems.errors.size() != errorsBefore) return std::nullopt;
     return s;
@@ -275,6 +317,17 @@ Json toJson(const Scenario &s) {
         if (d->satVelocityMetersPerSecond > 0) out["satVelocityMetersPerSecond"] = d->satVelocityMetersPerSecond;
     }
     if (s.emitter) j["emitter"] = toJson(*s.emitter);
+    if (!s.references.empty()) {
+        Json &list = j["references"] = Json::array();
+        for (const ReferenceObservation &r : s.references) {
+            Json item = {{"site", toJson(r.site)}, {"dtoSeconds", r.dtoSeconds}, {"dfoHertz", r.dfoHertz}};
+            if (r.fUpHertz != 0) item["fUpHertz"] = r.fUpHertz;
+            if (r.fDownHertz != 0) item["fDownHertz"] = r.fDownHertz;
+            list.push_back(item);
+        }
+    }
+    if (s.assumedHeightMeters != 0) j["assumedHeightMeters"] = s.assumedHeightMeters;
+    if (s.heightSigmaMeters != 0) j["heightSigmaMeters"] = s.heightSigmaMeters;
     return j;
 }
 
