@@ -133,13 +133,14 @@ TEST(Measure, BadInputIsRefused) {
     const int n = f.spec.samples;
     struct Case {
         const char *what;
-        int samples;
+        long long samples;
         void (*change)(MeasureSettings &, std::vector<float> &, std::vector<float> &);
     };
     const Case cases[] = {
         {"no samples", 0, nullptr},
         {"negative length", -8, nullptr},
         {"fewer samples than 16", 15, nullptr},
+        {"more samples than the most", TWOSTAR_MEASURE_MAX_SAMPLES + 1, nullptr},
         {"zero rate", n, [](MeasureSettings &s, auto &, auto &) { s.sampleRateHz = 0; }},
         {"negative rate", n, [](MeasureSettings &s, auto &, auto &) { s.sampleRateHz = -1e6; }},
         {"rate not a number", n, [](MeasureSettings &s, auto &, auto &) { s.sampleRateHz = std::nan(""); }},
