@@ -180,14 +180,15 @@ FinePeak refinePeak(const Buffer &u1, const Buffer &u2, const MeasurePlan &plan,
     // only follow the small pull of one coordinate on the other.
     constexpr double kFirstSpan = 1.5, kNextSpan = 0.1;
     double lag = startLag, frequency = startHz;
-    for (int round = 0; round < kRounds; ++round) {
-        const double span = round == 0 ? kFirstSpan : kNextSpan;
+    int rounds = 1;
+    for (;; ++rounds) {
+        const double span = rounds == 1 ? kFirstSpan : kNextSpan;
         const double newLag = fine.searchLag(lag, frequency, span);
         const double newFrequency = fine.searchFrequency(newLag, frequency, span);
         const bool settled = std::abs(newLag - lag) < kSettled &&
                              std::abs(newFrequency - frequency) < kSettled * plan.coarse.stepHz;
         lag = newLag, frequency = newFrequency;
-        if (settled && round > 0) break;
+        if ((settled && rounds > 1) || rounds == kRounds) break;
     }
 
     // At the peak: the cross-spectrum's moments over frequency, then the
@@ -214,7 +215,8 @@ FinePeak refinePeak(const Buffer &u1, const Buffer &u2, const MeasurePlan &plan,
             std::abs(temporal[0]),
             energy1,
             std::sqrt(spreadOf(spectral[0], spectral[1], spectral[2])) * fine.rate() / static_cast<double>(n),
-            std::sqrt(spreadOf(temporal[0], temporal[1], temporal[2])) / fine.rate()};
+            std::sqrt(spreadOf(temporal[0], temporal[1], temporal[2])) / fine.rate(),
+            rounds};
 }
 
 }  // namespace twostar::measure
