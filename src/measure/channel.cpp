@@ -18,7 +18,7 @@ Buffer selectChannel(const float *iq, long long samples, const ChannelPlan &plan
     // that its centre falls on bin 0 of a transform of the channel's length.
     Buffer spectrum = copyOf(iq, samples, plan.recordingLength);
     const auto full = static_cast<int>(plan.recordingLength);
-    transform({full, 1, false, Direction::forward}, spectrum.data());
+    transform({full, 1, Direction::forward}, spectrum.data());
     Buffer channel(static_cast<std::size_t>(plan.length));
     const float scale = 1.0f / static_cast<float>(plan.recordingLength);
     for (long long k = plan.first; k <= plan.last; ++k) {
@@ -26,7 +26,7 @@ Buffer selectChannel(const float *iq, long long samples, const ChannelPlan &plan
         const long long to = ((k - plan.centre) % plan.length + plan.length) % plan.length;
         channel[to] = spectrum[from] * scale;
     }
-    transform({static_cast<int>(plan.length), 1, false, Direction::backward}, channel.data());
+    transform({static_cast<int>(plan.length), 1, Direction::backward}, channel.data());
     return channel;
 }
 
