@@ -46,30 +46,47 @@ std::vector<float> coarseSurface(const Buffer &u1, const Buffer &u2, const Measu
     // the transform across blocks. Rows are contiguous for that transform,
     // which FFTW then runs several times faster than on strided columns.
     Buffer table(across * lags);
+    // Blocks are done kTile at a time and written to the table tile by tile:
+    // kTile neighbours in each row at once, not one column of rows apart.
+    constexpr std::size_t kTile = 16;
+    Buffer tile(kTile * lags);
     Buffer a(static_cast<std::size_t>(c.blockFftLength)), g(a.size());
     const FftShape block{c.blockFftLength, 1, Direction::forward};
-    for (long long b = 0; b < c.blocks; ++b) {
-        fillTarget(u2, plan.channel, c, b, g);
-        fillReference(u1, plan.channel, c, b, a);
-        transform(block, g.data());
-        transform(block, a.data());
-        for (std::size_t k = 0; k < g.size(); ++k) g[k] = multiplyConjugate(g[k], a[k]);
-        // A forward transform of G conj(A) gives sum_m g[m] conj(a[m + d]) at
-        // d = lastLag - lag, times the length.
-        transform(block, g.data());
-        for (std::size_t i = 0; i < lags; ++i) table[i * across + static_cast<std::size_t>(b)] = g[lags - 1 - i];
+    for (std::size_t first = 0; first < static_cast<std::size_t>(c.blocks); first += kTile) {
+        const std::size_t count = std::min(kTile, static_cast<std::size_t>(c.blocks) - first);
+        for (std::size_t t = 0; t < count; ++t) {
+            const auto b = static_cast<long long>(first + t);
+            fillTarget(u2, plan.channel, c, b, g);
+            fillReference(u1, plan.channel, c, b, a);
+            transform(block, g.data());
+            transform(block, a.data());
+            for (std::size_t k = 0; k < g.size(); ++k) g[k] = multiplyConjugate(g[k], a[k]);
+            // A forward transform of G conj(A) gives sum_m g[m] conj(a[m + d])
+            // at d = lastLag - lag, times the length.
+            transform(block, g.data());
+            std::copy_n(g.data(), lags, tile.data() + t * lags);
+        }
+        for (std::size_t i = 0; i < lags; ++i)
+            for (std::size_t t = 0; t < count; ++t) table[i * across + first + t] = tile[t * lags + lags - 1 - i];
     }
     transform({c.acrossLength, c.lags, Direction::forward}, table.data());
 
+    // Read kTile rows at once, each along its bins, and write kTile
+    // neighbouring lags of each bin.
     const double scale = 1 / (static_cast<double>(c.blockFftLength) * std::sqrt(energy1 * energy2));
-    std::vector<float> surface(lags * static_cast<std::size_t>(c.bins));
-    for (int j = 0; j < c.bins; ++j) {
-        const auto column = static_cast<std::size_t>(((c.firstBin + j) % c.acrossLength + c.acrossLength) % c.acrossLength);
-        float *to = surface.data() + static_cast<std::size_t>(j) * lags;
-        for (std::size_t i = 0; i < lags; ++i) {
-            const Complex v = table[i * across + column];
-            to[i] = static_cast<float>(std::sqrt(static_cast<double>(v.real()) * v.real() +
-                                                 static_cast<double>(v.imag()) * v.imag()) * scale);
+    const auto bins = static_cast<std::size_t>(c.bins);
+    std::vector<float> surface(lags * bins);
+    for (std::size_t first = 0; first < lags; first += kTile) {
+        const std::size_t end = std::min(lags, first + kTile);
+        for (std::size_t j = 0; j < bins; ++j) {
+            const auto column = static_cast<std::size_t>(
+                ((c.firstBin + static_cast<long long>(j)) % c.acrossLength + c.acrossLength) % c.acrossLength);
+            for (std::size_t i = first; i < end; ++i) {
+                const Complex v = table[i * across + column];
+                surface[j * lags + i] = static_cast<float>(
+                    std::sqrt(static_cast<double>(v.real()) * v.real() + static_cast<double>(v.imag()) * v.imag()) *
+                    scale);
+            }
         }
     }
     return surface;

@@ -216,7 +216,7 @@ private:
 FinePeak refinePeak(const Buffer &u1, const Buffer &u2, const MeasurePlan &plan, double startLag, double startHz) {
     Search search(u1, u2, plan);
     constexpr int kRounds = 4;
-    constexpr double kSettled = 1e-3;  // of a cell
+    constexpr double kSettled = 1e-3;  // of a bin
     // The first round searches the cells about the coarse one; the next ones
     // only follow the small pull of one coordinate on the other.
     constexpr double kFirstSpan = 1.5, kNextSpan = 0.1;
@@ -227,10 +227,11 @@ FinePeak refinePeak(const Buffer &u1, const Buffer &u2, const MeasurePlan &plan,
         const double span = rounds == 1 ? kFirstSpan : kNextSpan;
         inLag = search.lag(lag, frequency, span);
         inFrequency = search.frequency(inLag.at, frequency, span, energy1);
-        const bool settled = std::abs(inLag.at - lag) < kSettled &&
-                             std::abs(inFrequency.at - frequency) < kSettled * plan.coarse.stepHz;
+        // The lag was searched at the old frequency: when the frequency
+        // barely moved, a new search would find the same lag again.
+        const bool settled = std::abs(inFrequency.at - frequency) < kSettled * plan.coarse.stepHz;
         lag = inLag.at, frequency = inFrequency.at;
-        if ((settled && rounds > 1) || rounds == kRounds) break;
+        if (settled || rounds == kRounds) break;
     }
     const double n = static_cast<double>(search.length());
     return {lag,
