@@ -1,12 +1,22 @@
 #include "measure/channel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace twostar::measure {
 
 namespace {
 
+// The samples scaled to a largest component of 1, zero-padded to length:
+// every product and sum after this stays far from overflow and underflow
+// whatever the recording's units, and no result depends on its scale.
 Buffer copyOf(const float *iq, long long samples, long long length) {
+    float largest = 0;
+    for (long long i = 0; i < 2 * samples; ++i) largest = std::max(largest, std::abs(iq[i]));
+    const double scale = 1 / static_cast<double>(largest);
     Buffer out(static_cast<std::size_t>(length));
-    for (long long n = 0; n < samples; ++n) out[n] = Complex(iq[2 * n], iq[2 * n + 1]);
+    for (long long n = 0; n < samples; ++n)
+        out[n] = Complex(static_cast<float>(iq[2 * n] * scale), static_cast<float>(iq[2 * n + 1] * scale));
     return out;
 }
 
