@@ -20,12 +20,14 @@ constexpr const char *kOrbitNames[] = {"ok",           "invalidInput",    "lineL
                                        "unsupported",  "tooFewStates",    "outsideSpan"};
 constexpr const char *kCalibrationNames[] = {"ok",      "invalidInput", "singularPrior",
                                              "oneSite", "notFinite",    "notConverged"};
+constexpr const char *kMeasureNames[] = {"found", "noPeak", "onEdge", "ambiguous", "invalidInput"};
 
 static_assert(TWOSTAR_QUALITY_PARALLEL_LINES + 1 == std::size(kQualityNames));
 static_assert(TWOSTAR_FIX_SAME_AS_PRIMARY + 1 == std::size(kFixNames));
 static_assert(TWOSTAR_MULTI_AMBIGUOUS + 1 == std::size(kMultiNames));
 static_assert(TWOSTAR_ORBIT_OUTSIDE_SPAN + 1 == std::size(kOrbitNames));
 static_assert(TWOSTAR_CALIBRATION_NOT_CONVERGED + 1 == std::size(kCalibrationNames));
+static_assert(TWOSTAR_MEASURE_INVALID_INPUT + 1 == std::size(kMeasureNames));
 
 struct Family {
     const char *const *names;
@@ -39,6 +41,7 @@ Family familyOf(int family) {
         case TWOSTAR_STATUS_MULTI: return {kMultiNames, std::size(kMultiNames)};
         case TWOSTAR_STATUS_ORBIT: return {kOrbitNames, std::size(kOrbitNames)};
         case TWOSTAR_STATUS_CALIBRATION: return {kCalibrationNames, std::size(kCalibrationNames)};
+        case TWOSTAR_STATUS_MEASURE: return {kMeasureNames, std::size(kMeasureNames)};
         default: return {nullptr, 0};
     }
 }
