@@ -1016,6 +1016,9 @@ typedef struct OrbitState {
  * The frames agree with an independent implementation within 1 mm and
  * 1 micrometre per second (tests/data/); SGP4 itself is good to about a
  * kilometre near the epoch, its error growing with the days since.
+ * This export and TwoStar_OEM are built when the library is configured with
+ * TWOSTAR_ORBITS (the default; they need ERFA, which the Windows cross build
+ * leaves out).
  *
  *   line1, line2  read; the two lines, NUL-terminated, 69 characters each
  *                 (trailing blanks, a CR or LF aside); a title line is not

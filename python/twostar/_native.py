@@ -213,8 +213,15 @@ def candidates() -> list[str]:
     return [path for path in found if os.path.exists(path)] + file_names()
 
 
+# Exports a library configured without their subsystem leaves out (TWOSTAR_ORBITS,
+# TWOSTAR_MEASURE): such a library still loads, and only these calls fail.
+_OPTIONAL = {"TwoStar_TLE", "TwoStar_OEM", "TwoStar_MEASURE"}
+
+
 def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
     for name, (argtypes, restype) in _SIGNATURES.items():
+        if name in _OPTIONAL and not hasattr(library, name):
+            continue
         function = getattr(library, name)
         function.argtypes = argtypes
         function.restype = restype
