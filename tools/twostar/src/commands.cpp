@@ -9,6 +9,7 @@
 #include "fix_report.h"
 #include "geodesy/constants.h"
 #include "input.h"
+#include "iq_command.h"
 #include "line_formats.h"
 #include "map_layout.h"
 #include "map_plot.h"
@@ -89,6 +90,9 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
 
 void checkSimulateOptions(const SimulateOptions &o) {
     if (o.count < 1) throw BadInput("--count must be at least 1");
+    if (!o.iq.base.empty() && (o.count != 1 || o.dtoSigmaSeconds != 0 || o.dfoSigmaHertz != 0 || o.output != "-"))
+        throw BadInput("--iq writes recordings, whose noise is set by --cn0: it takes no --count, --dto-sigma-seconds, "
+                       "--dfo-sigma-hertz or --output");
     requireNumber("--time-bias-seconds", o.timeBiasSeconds);
     requireNumber("--frequency-bias-hertz", o.frequencyBiasHertz);
     requireNumber("--dto-sigma-seconds", o.dtoSigmaSeconds, 0);
@@ -193,6 +197,10 @@ void runSimulate(const SimulateOptions &options) {
     Simulator simulator(geometry.scenario, settings);
     reportFindings(geometry.where,
                    checkScenario(simulator.noiseFree(), settings.emitter, "", emitterGiven ? "--emitter" : ""));
+    if (!options.iq.base.empty()) {
+        writeIqRecordings(geometry.scenario, settings, options.iq);
+        return;
+    }
     OutputStream out(options.output);
     if (options.count == 1)
         out.write(toJson(simulator.next()).dump(2) + "\n");

@@ -17,6 +17,21 @@ struct DemoOptions {
     std::string program = "twostar";  // as the user called it, for the command the demo suggests next
 };
 
+// Recordings simulate writes instead of a scenario: one pair holding both
+// carriers, or a pair for each.
+struct IqOptions {
+    std::string base;  // empty: no recordings
+    double sampleRateHertz = 1e6;
+    std::int64_t samples = 1 << 18;
+    double targetOffsetHertz = -150e3, referenceOffsetHertz = 150e3;  // from each recording's centre
+    double targetSymbolRateHertz = 50e3, referenceSymbolRateHertz = 50e3;
+    double targetCn0DbHz = 60, referenceCn0DbHz = 60;
+    int pairs = 1;
+    std::string datatype = "cf32_le";
+    double secondStartSeconds = 0;  // how much later recording 2 starts than recording 1
+    std::string start = "2027-01-02T12:00:00Z";  // recording 1's first sample
+};
+
 struct SimulateOptions {
     std::string input, output = "-";
     std::vector<double> emitter;  // lon, lat, height; empty: the file's emitter
@@ -24,6 +39,7 @@ struct SimulateOptions {
     double dtoSigmaSeconds = 0, dfoSigmaHertz = 0;
     std::uint64_t seed = 1;
     int count = 1;
+    IqOptions iq;
 };
 
 struct FixOptions {

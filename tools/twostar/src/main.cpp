@@ -107,8 +107,36 @@ int main(int argc, char **argv) {
     simCommand->add_option("--seed", sim.seed, "seed of the noise")->capture_default_str();
     simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)")
         ->capture_default_str();
+    CLI::Option_group *iq = simCommand->add_option_group("IQ recordings", "with --iq");
+    iq->add_option("--iq", sim.iq.base,
+                   "write SigMF recordings BASE-1 and BASE-2 (via satellite 1 and 2) instead of a scenario, and "
+                   "BASE.truth.json with the true measurements");
+    iq->add_option("--pairs", sim.iq.pairs,
+                   "1: both carriers in one pair of recordings; 2: BASE-target-1/2 and BASE-reference-1/2")
+        ->capture_default_str();
+    iq->add_option("--sample-rate", sim.iq.sampleRateHertz, "hertz")->capture_default_str();
+    iq->add_option("--samples", sim.iq.samples, "complex samples per recording")->capture_default_str();
+    iq->add_option("--target-offset", sim.iq.targetOffsetHertz, "target's centre from the recording's, hertz")
+        ->capture_default_str();
+    iq->add_option("--reference-offset", sim.iq.referenceOffsetHertz,
+                   "reference's centre from the recording's, hertz")
+        ->capture_default_str();
+    iq->add_option("--symbol-rate", sim.iq.targetSymbolRateHertz, "target's QPSK symbol rate, hertz")
+        ->capture_default_str();
+    iq->add_option("--reference-symbol-rate", sim.iq.referenceSymbolRateHertz, "reference's symbol rate, hertz")
+        ->capture_default_str();
+    iq->add_option("--cn0", sim.iq.targetCn0DbHz, "target's carrier-to-noise density at each station, dB-Hz")
+        ->capture_default_str();
+    iq->add_option("--reference-cn0", sim.iq.referenceCn0DbHz, "reference's, dB-Hz")->capture_default_str();
+    iq->add_option("--datatype", sim.iq.datatype, "cf32_le, cf64_le, ci16_le or ci8")->capture_default_str();
+    iq->add_option("--start", sim.iq.start, "UTC time of recording 1's first sample")->capture_default_str();
+    iq->add_option("--second-start-seconds", sim.iq.secondStartSeconds,
+                   "how much later recording 2 starts (its core:datetime says so)")
+        ->capture_default_str();
     simCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --dto-sigma-seconds 50e-9 "
-                       "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl");
+                       "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl\n"
+                       "Recordings: twostar simulate examples/scenarios/europe-geometry.json --iq rec (then twostar "
+                       "measure examples/scenarios/europe-geometry.json rec-1 rec-2 -o measured.json)");
     simCommand->callback([&] { runSimulate(sim); });
 
     FixOptions fix;
