@@ -15,6 +15,7 @@ struct DemoOptions {
     std::string outputFolder = ".";  // created with its parents when missing
     std::string coastlines;          // empty: the variable or the default
     std::string program = "twostar";  // as the user called it, for the command the demo suggests next
+    bool iq = false;  // from simulated recordings, measured, to the fix
 };
 
 // Recordings simulate writes instead of a scenario: one pair holding both
@@ -54,8 +55,20 @@ struct LinesOptions {
     std::string input, output = "-", format;
 };
 
+struct MeasureOptions {
+    std::string scenario;                 // the geometry
+    std::vector<std::string> recordings;  // the target's via 1 and via 2; then the reference's, when apart
+    std::vector<double> targetChannel, referenceChannel;  // offset, bandwidth (Hz); empty: the annotations
+    std::vector<double> targetDtoWindow, targetDfoWindow;  // low, high; empty: what the Earth can give
+    std::vector<double> referenceDtoWindow, referenceDfoWindow;
+    std::optional<double> integrationSeconds;  // absent: all the recordings share
+    std::string output = "-";
+    std::string surfaces;  // base of the surface files; empty: none
+};
+
 struct PlotOptions {
     std::string input, output, coastlines;
+    bool surface = false;  // input is a surface file of measure
 };
 
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
@@ -67,5 +80,7 @@ void runSimulate(const SimulateOptions &options);
 int runFix(const FixOptions &options);
 void runLines(const LinesOptions &options);
 void runPlot(const PlotOptions &options);
+// Returns its exit code: a carrier's peak may not be found.
+int runMeasure(const MeasureOptions &options);
 
 }  // namespace twostar::cli

@@ -78,7 +78,10 @@ int main(int argc, char **argv) {
     demoCommand->add_option("--output-dir", demo.outputFolder,
                             "folder for demo.json, .geojson, .kml and .png, created if missing (default: the "
                             "current folder)");
-    demoCommand->footer("Example: twostar demo --output-dir results");
+    demoCommand->add_flag("--iq", demo.iq,
+                          "start from simulated SigMF recordings instead: measure them, then fix, trace and map "
+                          "(demo-iq.*)");
+    demoCommand->footer("Example: twostar demo --output-dir results; twostar demo --iq --output-dir results");
     addCoastlineOption(*demoCommand, demo.coastlines);
     demoCommand->callback([&] { runDemo(demo); });
 
@@ -174,11 +177,50 @@ int main(int argc, char **argv) {
     linesCommand->footer("Example: twostar lines examples/scenarios/pacific.json -o lines.geojson");
     linesCommand->callback([&] { runLines(lines); });
 
+    MeasureOptions measure;
+    CLI::App *measureCommand = app.add_subcommand(
+        "measure", "the four time and frequency differences of a scenario, measured from its SigMF recordings");
+    measureCommand->add_option("scenario", measure.scenario, "scenario file with the geometry, or -")->required();
+    measureCommand
+        ->add_option("recordings", measure.recordings,
+                     "the target's recordings via satellite 1 and via satellite 2 (SigMF, with or without "
+                     ".sigmf-meta); then the reference's two, when it has its own")
+        ->required()
+        ->expected(2, 4);
+    const auto addPair = [&](const char *name, std::vector<double> &target, const char *help) {
+        measureCommand->add_option(name, target, help)->delimiter(',')->expected(2);
+    };
+    addPair("--target-channel", measure.targetChannel,
+            "OFFSET,BANDWIDTH of the target's carrier, hertz, from the recording's centre (default: its SigMF "
+            "annotation labelled target)");
+    addPair("--reference-channel", measure.referenceChannel,
+            "OFFSET,BANDWIDTH of the reference's (default: the annotation labelled reference)");
+    addPair("--target-dto-window", measure.targetDtoWindow,
+            "LOW,HIGH seconds searched (default: what any point of the Earth could give, widened by a tenth)");
+    addPair("--target-dfo-window", measure.targetDfoWindow, "LOW,HIGH hertz searched (default: likewise)");
+    addPair("--reference-dto-window", measure.referenceDtoWindow, "LOW,HIGH seconds (default: likewise)");
+    addPair("--reference-dfo-window", measure.referenceDfoWindow, "LOW,HIGH hertz (default: likewise)");
+    measureCommand->add_option("--integration-seconds", measure.integrationSeconds,
+                               "how much of the recordings to integrate, from the start of their overlap (default: "
+                               "all of it)");
+    measureCommand->add_option("-o,--output", measure.output,
+                               "scenario file with the measurements, for twostar fix (default: standard output; the "
+                               "report goes to standard error then, else to standard output)");
+    measureCommand->add_option("--surfaces", measure.surfaces,
+                               "also write BASE-target.surface.json and BASE-reference.surface.json, for twostar "
+                               "plot --surface");
+    measureCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --iq rec; twostar "
+                           "measure examples/scenarios/europe-geometry.json rec-1 rec-2 -o measured.json; twostar "
+                           "fix measured.json --format text");
+    measureCommand->callback([&] { exitCode = runMeasure(measure); });
+
     PlotOptions plot;
     CLI::App *plotCommand =
         app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
     plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
+    plotCommand->add_flag("--surface", plot.surface,
+                          "input is a surface file of twostar measure --surfaces: draw it as a heat map");
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });
