@@ -897,6 +897,132 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_CHECK(const Measurement *measurement, cons
  */
 TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *text, int size);
 
+/* ---- Time and frequency difference measured from two recordings ------- */
+
+/* Values of MeasureResult.status. */
+#define TWOSTAR_MEASURE_FOUND 0          /* the peak, refined */
+#define TWOSTAR_MEASURE_NO_PEAK 1        /* no cell above the detection threshold;
+                                            the best one is given, refined */
+#define TWOSTAR_MEASURE_ON_EDGE 2        /* the peak lies on the window's edge:
+                                            widen it; the values are given */
+#define TWOSTAR_MEASURE_AMBIGUOUS 3      /* a second peak within ambiguityRatio of
+                                            the first; the higher one is given */
+#define TWOSTAR_MEASURE_INVALID_INPUT 4  /* null pointer, bad length/rate/window,
+                                            non-finite or all-zero samples, the same
+                                            recording twice, or no memory for the
+                                            window; every value 0 */
+
+/* The most complex samples one recording may hold (FFTW counts in int). */
+#define TWOSTAR_MEASURE_MAX_SAMPLES 268435456LL
+/* The most cells (lags times frequency bins) one window may hold. */
+#define TWOSTAR_MEASURE_MAX_CELLS 16777216LL
+
+/* What TwoStar_MEASURE searches, and where. */
+typedef struct MeasureSettings {
+    double sampleRateHz;          /* common sample rate of both recordings, > 0 */
+    double channelOffsetHz;       /* carrier centre relative to the recordings'
+                                     centre; ignored when the bandwidth is 0 */
+    double channelBandwidthHz;    /* occupied bandwidth; 0 = the whole recording.
+                                     The channel must lie within +-sampleRateHz/2 */
+    double dtoMinSeconds, dtoMaxSeconds;  /* window of time differences searched;
+                                             within +-half the recording's length */
+    double dfoMinHertz, dfoMaxHertz;      /* window of frequency differences
+                                             searched; its width at most half the
+                                             channel's sample rate, its ends within
+                                             +-half of it */
+    double detectionThreshold;    /* post-integration SNR [dB] the peak must reach;
+                                     0 = the default 10 log10(ln(1000 cells)), the
+                                     level noise alone passes somewhere in a window
+                                     of that many cells once in 1000 */
+    double ambiguityRatio;        /* 0 = the default 0.7; else in (0, 1] */
+} MeasureSettings;
+
+/* What TwoStar_MEASURE found. */
+typedef struct MeasureResult {
+    double dtoSeconds;        /* arrival via satellite 2 minus via satellite 1 */
+    double dfoHertz;          /* frequency via 2 minus via 1 */
+    double coherence;         /* normalised peak |A| / sqrt(E1 E2), 0..1 */
+    double snrDb;             /* after integration, estimated from the coherence */
+    double dtoSigmaSeconds;   /* from the bound stated below */
+    double dfoSigmaHertz;
+    double bandwidthHz;       /* the signal's measured RMS bandwidth */
+    double secondPeakRatio;   /* second peak / first, magnitudes; 0 when none */
+    int status;               /* TWOSTAR_MEASURE_* */
+} MeasureResult;
+
+/* The coarse surface, for plots: caller-owned, filled on request. */
+typedef struct MeasureSurface {
+    float *values;        /* lags * bins coherences (as MeasureResult.coherence),
+                             row-major by bin (bin * lags + lag) */
+    int lags, bins;       /* capacity given by the caller; written: the counts
+                             used. When the capacity is smaller, values is left
+                             alone and the counts say what a second call needs */
+    double dtoFirstSeconds, dtoStepSeconds;   /* written */
+    double dfoFirstHertz, dfoStepHertz;       /* written */
+} MeasureSurface;
+
+/*
+ * TwoStar_MEASURE: the time and frequency difference of one carrier, where
+ * the cross-ambiguity surface of two recordings peaks.
+ *
+ *   recording1  read; received via satellite 1: interleaved I, Q floats,
+ *               `samples` complex samples
+ *   recording2  read; received via satellite 2, the same length, its first
+ *               sample taken at the same instant
+ *   samples     complex samples of each recording, 16 ..
+ *               TWOSTAR_MEASURE_MAX_SAMPLES
+ *   settings    read
+ *   result      written
+ *   surface     NULL, or filled as its comment says
+ *
+ * Convention: recording2(t) = recording1(t - dto) exp(i 2 pi dfo t) (plus
+ * noise) gives dtoSeconds = dto and dfoHertz = dfo, the signs of TwoStar_SCX
+ * and TwoStar_PCX.
+ *
+ * The surface is A(tau, f) = sum_n x2[n] conj(x1(n - tau)) exp(-i 2 pi f n),
+ * x1 taken as 0 outside the recording. The algorithm:
+ *  1. Channel: each recording's spectrum (one FFT) is cut to the channel and
+ *     brought back (one smaller inverse FFT): an ideal band-pass filter, a
+ *     shift to 0 Hz and a decimation to about the channel's bandwidth.
+ *  2. Coarse: the decimated recordings are cut into blocks short enough that
+ *     the frequency window turns the phase by at most a quarter turn across
+ *     one; in each block the correlation over every lag of the window comes
+ *     from FFTs, and an FFT across the blocks, for every lag, gives every
+ *     frequency bin (spacing about 1 / duration). The cost grows as
+ *     samples * log + cells * log, never samples * cells.
+ *  3. Fine: from the best cell, the surface is evaluated exactly at
+ *     fractional delays (a phase ramp on the spectrum) and frequencies, the
+ *     two alternately, each by a scan of steps of 1/100 of a cell and a
+ *     golden-section search below that, until both move by less than 1/1000
+ *     of a cell.
+ *  4. Coherence rho = |A| / sqrt(E1 E2) at the refined peak (E the energies
+ *     of the decimated recordings over their overlap); post-integration SNR
+ *     = K rho^2 / (1 - rho^2) - 1 with K the independent samples (channel
+ *     bandwidth times duration); the status from the threshold, the window's
+ *     edge and the highest other local maximum outside the main lobe.
+ * Sigmas, the Cramer-Rao bound for a deterministic signal received twice in
+ * white noise (S. Stein, "Algorithms for ambiguity function processing",
+ * IEEE Trans. ASSP 29(3), 1981, with B T gamma = 2 SNR):
+ *     dtoSigma = 1 / (2 pi Brms sqrt(2 SNR)),  dfoSigma = 1 / (2 pi Trms sqrt(2 SNR)),
+ * Brms the RMS bandwidth of the cross-spectrum about its mean, Trms the RMS
+ * duration of the aligned product about its mean (duration / sqrt(12) for a
+ * steady carrier), both measured at the peak.
+ *
+ * Uses FFTW in single precision (the samples are floats; sums are double).
+ * Plans are made once per size and kept; planning is serialised, so calls
+ * from several threads are safe. Memory: a few copies of the decimated
+ * recordings plus 16 bytes per cell.
+ *
+ * Example (1 ms of 1 MHz recordings, a 200 kHz carrier at +100 kHz):
+ *   MeasureSettings s = {1e6, 1e5, 2e5, -5e-5, 5e-5, -2e3, 2e3, 0, 0};
+ *   MeasureResult r;
+ *   TwoStar_MEASURE(iq1, iq2, 1000, &s, &r, NULL);
+ *   if (r.status == TWOSTAR_MEASURE_FOUND) printf("%g s %g Hz\n", r.dtoSeconds, r.dfoHertz);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_MEASURE(const float *recording1, const float *recording2,
+                                              long long samples, const MeasureSettings *settings,
+                                              MeasureResult *result, MeasureSurface *surface);
+
 /* ---- Names of statuses --------------------------------------------------- */
 
 /* The families of statuses. Each family numbers its own values, so a value
@@ -907,6 +1033,7 @@ TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *
 #define TWOSTAR_STATUS_FIX 1     /* FixSolution.status: TWOSTAR_FIX_* */
 #define TWOSTAR_STATUS_MULTI 2   /* MultiFix.status: TWOSTAR_MULTI_* */
 #define TWOSTAR_STATUS_CHECK 3   /* CheckFinding.code: TWOSTAR_CHECK_* */
+#define TWOSTAR_STATUS_MEASURE 4 /* MeasureResult.status: TWOSTAR_MEASURE_* */
 
 /*
  * TwoStar_NAME: the name of a status, the part of its macro after the

@@ -127,5 +127,17 @@ int main(void) {
         }
         failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_MULTI, TWOSTAR_MULTI_AMBIGUOUS), "ambiguous") != 0;
     }
+#ifdef TWOSTAR_TEST_MEASURE
+    {
+        /* The measurement's records from C; an empty recording is refused. */
+        const float sample[2] = {1, 0};
+        const MeasureSettings settings = {1e6, 0, 0, 0, 0, 0, 0, 0, 0};
+        MeasureResult result;
+        result.status = -1;
+        TwoStar_MEASURE(sample, sample, 0, &settings, &result, NULL);
+        failures += result.status != TWOSTAR_MEASURE_INVALID_INPUT;
+        failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_MEASURE, result.status), "invalidInput") != 0;
+    }
+#endif
     return failures != 0;
 }

@@ -1,9 +1,13 @@
 # Fails unless the shared library defines exactly the functions its public
 # header declares, all of them named TwoStar_* or freeBuff.
-# cmake -DNM=<nm> -DLIBRARY=<libtwostar.so> -DHEADER=<twostar.h> -P check_exports.cmake
+# The measurement is declared always but built only with TWOSTAR_MEASURE.
+# cmake -DNM=<nm> -DLIBRARY=<libtwostar.so> -DHEADER=<twostar.h> -DMEASURE=<ON|OFF> -P check_exports.cmake
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "TWOSTAR_CALL [A-Za-z_][A-Za-z0-9_]*\\(" declared "${header}")
 list(TRANSFORM declared REPLACE "TWOSTAR_CALL ([A-Za-z0-9_]+)\\(" "\\1")
+if(NOT MEASURE)
+  list(REMOVE_ITEM declared TwoStar_MEASURE)
+endif()
 list(SORT declared)
 if(NOT declared)
   message(FATAL_ERROR "no exported function declared in ${HEADER}")

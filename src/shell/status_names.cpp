@@ -13,10 +13,12 @@ constexpr const char *kQualityNames[] = {"ok", "invalidInput", "notFinite", "fla
 constexpr const char *kFixNames[] = {"found",        "noLine",       "noSecondCrossing", "singular",
                                      "notConverged", "invalidInput", "notVisible",       "sameAsPrimary"};
 constexpr const char *kMultiNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged", "ambiguous"};
+constexpr const char *kMeasureNames[] = {"found", "noPeak", "onEdge", "ambiguous", "invalidInput"};
 
 static_assert(TWOSTAR_QUALITY_PARALLEL_LINES + 1 == std::size(kQualityNames));
 static_assert(TWOSTAR_FIX_SAME_AS_PRIMARY + 1 == std::size(kFixNames));
 static_assert(TWOSTAR_MULTI_AMBIGUOUS + 1 == std::size(kMultiNames));
+static_assert(TWOSTAR_MEASURE_INVALID_INPUT + 1 == std::size(kMeasureNames));
 
 struct Family {
     const char *const *names;
@@ -28,6 +30,7 @@ Family familyOf(int family) {
         case TWOSTAR_STATUS_QUALITY: return {kQualityNames, std::size(kQualityNames)};
         case TWOSTAR_STATUS_FIX: return {kFixNames, std::size(kFixNames)};
         case TWOSTAR_STATUS_MULTI: return {kMultiNames, std::size(kMultiNames)};
+        case TWOSTAR_STATUS_MEASURE: return {kMeasureNames, std::size(kMeasureNames)};
         default: return {nullptr, 0};
     }
 }

@@ -1,0 +1,14 @@
+// Channel selection: the carrier cut from a wider recording, shifted to 0 Hz
+// and decimated to about its bandwidth.
+#pragma once
+
+#include "measure/fft.h"
+#include "measure/plan.h"
+
+namespace twostar::measure {
+
+// The channel of `samples` interleaved I, Q floats: ChannelPlan::length
+// samples at ChannelPlan::rateHz.
+Buffer selectChannel(const float *iq, long long samples, const ChannelPlan &plan);
+
+}  // namespace twostar::measure

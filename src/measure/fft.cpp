@@ -1,0 +1,70 @@
+#include "measure/fft.h"
+
+#include <fftw3.h>
+
+#include <map>
+#include <mutex>
+#include <new>
+#include <tuple>
+
+namespace twostar::measure {
+
+Buffer::Buffer(std::size_t size) : size_(size) {
+    if (size == 0) return;
+    void *raw = fftwf_malloc(size * sizeof(Complex));
+    if (!raw) throw std::bad_alloc();
+    data_.reset(static_cast<Complex *>(raw));
+    std::fill_n(data_.get(), size, Complex{});
+}
+
+void Buffer::Release::operator()(Complex *p) const { fftwf_free(p); }
+
+namespace {
+
+using PlanKey = std::tuple<int, int, bool, Direction>;
+
+fftwf_plan makePlan(const FftShape &shape) {
+    // FFTW_MEASURE overwrites the array it plans on: a scratch one of the
+    // same alignment as every Buffer.
+    Buffer scratch(static_cast<std::size_t>(shape.length) * static_cast<std::size_t>(shape.count));
+    auto *data = reinterpret_cast<fftwf_complex *>(scratch.data());
+    const int sign = shape.direction == Direction::forward ? FFTW_FORWARD : FFTW_BACKWARD;
+    const int stride = shape.interleaved ? shape.count : 1;
+    const int distance = shape.interleaved ? 1 : shape.length;
+    fftwf_plan plan = fftwf_plan_many_dft(1, &shape.length, shape.count, data, nullptr, stride, distance, data,
+                                          nullptr, stride, distance, sign, FFTW_MEASURE);
+    if (!plan) throw std::bad_alloc();
+    return plan;
+}
+
+// Plans live as long as the process: a host measures the same sizes again.
+fftwf_plan planFor(const FftShape &shape) {
+    static std::mutex lock;
+    static std::map<PlanKey, fftwf_plan> plans;
+    const PlanKey key{shape.length, shape.count, shape.interleaved, shape.direction};
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = plans.find(key);
+    if (found != plans.end()) return found->second;
+    return plans.emplace(key, makePlan(shape)).first->second;
+}
+
+bool hasOnlySmallFactors(long long n) {
+    for (long long p : {2, 3, 5, 7})
+        while (n % p == 0) n /= p;
+    return n == 1;
+}
+
+}  // namespace
+
+void transform(const FftShape &shape, Complex *data) {
+    auto *d = reinterpret_cast<fftwf_complex *>(data);
+    fftwf_execute_dft(planFor(shape), d, d);
+}
+
+long long fastLength(long long minimum) {
+    long long n = minimum < 1 ? 1 : minimum;
+    while (!hasOnlySmallFactors(n)) ++n;
+    return n;
+}
+
+}  // namespace twostar::measure
