@@ -80,8 +80,8 @@ int main(int argc, char **argv) {
                             "current folder)");
     demoCommand->add_flag("--iq", demo.iq,
                           "start from simulated SigMF recordings instead: measure them, then fix, trace and map "
-                          "(demo-iq.*)");
-    demoCommand->footer("Example: twostar demo --output-dir results; twostar demo --iq --output-dir results");
+                          "(demo-iq.*) (default: off)");
+    demoCommand->footer("Example: twostar demo --output-dir results\nFrom recordings: twostar demo --iq --output-dir results");
     addCoastlineOption(*demoCommand, demo.coastlines);
     demoCommand->callback([&] { runDemo(demo); });
 
@@ -208,10 +208,10 @@ int main(int argc, char **argv) {
                                "report goes to standard error then, else to standard output)");
     measureCommand->add_option("--surfaces", measure.surfaces,
                                "also write BASE-target.surface.json and BASE-reference.surface.json, for twostar "
-                               "plot --surface");
-    measureCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --iq rec; twostar "
-                           "measure examples/scenarios/europe-geometry.json rec-1 rec-2 -o measured.json; twostar "
-                           "fix measured.json --format text");
+                               "plot --surface (default: none)");
+    measureCommand->footer("Example: twostar measure examples/scenarios/europe-geometry.json examples/recordings/europe-1 "
+                           "examples/recordings/europe-2 -o measured.json\n"
+                           "Then: twostar fix measured.json --format text");
     measureCommand->callback([&] { exitCode = runMeasure(measure); });
 
     PlotOptions plot;
@@ -220,7 +220,7 @@ int main(int argc, char **argv) {
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
     plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
     plotCommand->add_flag("--surface", plot.surface,
-                          "input is a surface file of twostar measure --surfaces: draw it as a heat map");
+                          "input is a surface file of twostar measure --surfaces: draw it as a heat map (default: off)");
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });

@@ -21,6 +21,7 @@ constexpr double kAxisFontSize = 13, kTitleFontSize = 16, kTickLength = 6;
 constexpr double kPeakMarkRadius = 9, kPeakMarkWidth = 2.2;
 constexpr double kColourBarWidth = 18, kColourBarGap = 24;
 constexpr int kTicks = 6;  // about this many along each axis
+constexpr double kDecibelRange = 30;  // the colours span this far below the surface's highest cell
 constexpr const char *kFont = "DejaVu Sans";
 constexpr Rgb kPeakColour = {1, 0.1, 0.1};
 
@@ -68,15 +69,20 @@ struct Axis {
     double at(double v) const { return from + (v - first) / (last - first) * (to - from); }
 };
 
+// The colour of a cell: its level below the highest, over kDecibelRange.
+double shade(float value, float top) {
+    if (!(value > 0) || !(top > 0)) return 0;
+    return 1 + 20 * std::log10(value / top) / kDecibelRange;
+}
+
 void drawHeat(cairo_t *cr, const Surface &s, const Axis &x, const Axis &y) {
     const float top = *std::max_element(s.values.begin(), s.values.end());
-    const double scale = top > 0 ? 1 / top : 0;
     cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.lags, s.bins);
     const int stride = cairo_image_surface_get_stride(image);
     unsigned char *data = cairo_image_surface_get_data(image);
     for (int bin = 0; bin < s.bins; ++bin)
         for (int lag = 0; lag < s.lags; ++lag) {
-            const Rgb c = rampAt(s.values[static_cast<std::size_t>(bin) * s.lags + lag] * scale);
+            const Rgb c = rampAt(shade(s.values[static_cast<std::size_t>(bin) * s.lags + lag], top));
             // Row 0 at the top: the highest frequency bin.
             auto *pixel = reinterpret_cast<std::uint32_t *>(data + (s.bins - 1 - bin) * stride) + lag;
             *pixel = static_cast<std::uint32_t>(c.r * 255) << 16 | static_cast<std::uint32_t>(c.g * 255) << 8 |
@@ -127,8 +133,8 @@ void drawColourBar(cairo_t *cr, double x, double top, double bottom, double high
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", highest);
     showText(cr, text, x, top - 8, 0, kAxisFontSize);
-    showText(cr, "0", x, bottom + kAxisFontSize + 4, 0, kAxisFontSize);
-    showText(cr, "coherence", x, bottom + 2 * kAxisFontSize + 8, 0, kAxisFontSize);
+    std::snprintf(text, sizeof text, "-%.0f dB", kDecibelRange);
+    showText(cr, text, x, bottom + kAxisFontSize + 4, 0, kAxisFontSize);
 }
 
 void drawSurfaceOn(cairo_t *cr, const SurfacePlot &plot) {
@@ -162,6 +168,7 @@ void drawSurfaceOn(cairo_t *cr, const SurfacePlot &plot) {
     const double px = x.at(plot.peakDtoSeconds * kMicro), py = y.at(plot.peakDfoHertz);
     cairo_set_source_rgb(cr, kPeakColour.r, kPeakColour.g, kPeakColour.b);
     cairo_set_line_width(cr, kPeakMarkWidth);
+    cairo_new_path(cr);
     cairo_arc(cr, px, py, kPeakMarkRadius, 0, 2 * M_PI);
     cairo_move_to(cr, px - 2 * kPeakMarkRadius, py);
     cairo_line_to(cr, px + 2 * kPeakMarkRadius, py);

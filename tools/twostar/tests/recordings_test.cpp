@@ -62,7 +62,7 @@ TEST(Sigmf, InstantsReadAndWrittenInUtc) {
     };
     const Case cases[] = {{"1970-01-01T00:00:00Z", 0, 0},
                           {"2000-02-29T12:00:00Z", 951825600, 0},  // a leap day of a century year
-                          {"2027-01-02T20:00:00.25Z", 1798228800, 0.25},
+                          {"2027-01-02T20:00:00.25Z", 1798920000, 0.25},
                           {"1969-12-31T23:59:59.5Z", -1, 0.5}};
     for (const Case &c : cases) {
         const std::optional<UtcInstant> t = parseUtcInstant(c.text);
