@@ -20,7 +20,7 @@ LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
 
 NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
 CHECK_MAX_FINDINGS = 42  # TWOSTAR_CHECK_MAX_FINDINGS: every code once
-STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK = 0, 1, 2, 3  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
+STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK, STATUS_MEASURE = 0, 1, 2, 3, 4  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
 
 _double = ctypes.c_double
 
@@ -98,6 +98,23 @@ class CheckFinding(ctypes.Structure):
                 ("fitsAs", ctypes.c_int)]
 
 
+class MeasureSettings(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("sampleRateHz", "channelOffsetHz", "channelBandwidthHz",
+                                             "dtoMinSeconds", "dtoMaxSeconds", "dfoMinHertz", "dfoMaxHertz",
+                                             "detectionThreshold", "ambiguityRatio")]
+
+
+class MeasureResult(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("dtoSeconds", "dfoHertz", "coherence", "snrDb", "dtoSigmaSeconds",
+                                             "dfoSigmaHertz", "bandwidthHz", "secondPeakRatio")] + \
+               [("status", ctypes.c_int)]
+
+
+class MeasureSurface(ctypes.Structure):
+    _fields_ = [("values", ctypes.POINTER(ctypes.c_float)), ("lags", ctypes.c_int), ("bins", ctypes.c_int)] + \
+               [(name, _double) for name in ("dtoFirstSeconds", "dtoStepSeconds", "dfoFirstHertz", "dfoStepHertz")]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
@@ -126,6 +143,8 @@ _SIGNATURES = {
     "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
     "TwoStar_EXPLAIN": ([_FINDING, ctypes.c_char_p, ctypes.c_int], ctypes.c_int),
     "TwoStar_NAME": ([ctypes.c_int, ctypes.c_int], ctypes.c_char_p),
+    "TwoStar_MEASURE": ([ctypes.c_void_p, ctypes.c_void_p, ctypes.c_longlong, ctypes.POINTER(MeasureSettings),
+                         ctypes.POINTER(MeasureResult), ctypes.POINTER(MeasureSurface)], None),
 }
 
 

@@ -155,7 +155,7 @@ IqOptions demoRecordings(const std::filesystem::path &folder) {
     iq.base = (folder / "demo-iq").string();
     iq.pairs = 2;
     iq.sampleRateHertz = 250e3;
-    iq.samples = 1 << 18;
+    iq.samples = 1 << 17;
     iq.targetOffsetHertz = iq.referenceOffsetHertz = 0;
     iq.targetCn0DbHz = iq.referenceCn0DbHz = 50;
     iq.secondStartSeconds = 0.0123456;  // the stations start apart; core:datetime aligns them
