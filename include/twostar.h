@@ -992,9 +992,9 @@ typedef struct MeasureSurface {
  *     samples * log + cells * log, never samples * cells.
  *  3. Fine: from the best cell, the surface is evaluated exactly at
  *     fractional delays (a phase ramp on the spectrum) and frequencies, the
- *     two alternately, each by a scan of steps of 1/100 of a cell and a
- *     golden-section search below that, until both move by less than 1/1000
- *     of a cell.
+ *     two alternately, each by a scan in steps of 1/20 of a cell over 1.5
+ *     cells either side and a golden-section search to 1e-5 of a cell,
+ *     until both move by less than 1/1000 of a cell.
  *  4. Coherence rho = |A| / sqrt(E1 E2) at the refined peak (E the energies
  *     of the decimated recordings over their overlap); post-integration SNR
  *     = K rho^2 / (1 - rho^2) - 1 with K the independent samples (channel

@@ -22,17 +22,20 @@ void Buffer::Release::operator()(Complex *p) const { fftwf_free(p); }
 namespace {
 
 using PlanKey = std::tuple<int, int, bool, Direction>;
+constexpr unsigned kPlanning = FFTW_ESTIMATE;
 
 fftwf_plan makePlan(const FftShape &shape) {
-    // FFTW_MEASURE overwrites the array it plans on: a scratch one of the
-    // same alignment as every Buffer.
+    // Planned by FFTW's estimate, not by timing candidates (FFTW_MEASURE):
+    // that takes seconds per new length, more than a measurement, and a host
+    // meets new lengths with every new window. A scratch array of the same
+    // alignment as every Buffer, should a flag ever write to it.
     Buffer scratch(static_cast<std::size_t>(shape.length) * static_cast<std::size_t>(shape.count));
     auto *data = reinterpret_cast<fftwf_complex *>(scratch.data());
     const int sign = shape.direction == Direction::forward ? FFTW_FORWARD : FFTW_BACKWARD;
     const int stride = shape.interleaved ? shape.count : 1;
     const int distance = shape.interleaved ? 1 : shape.length;
     fftwf_plan plan = fftwf_plan_many_dft(1, &shape.length, shape.count, data, nullptr, stride, distance, data,
-                                          nullptr, stride, distance, sign, FFTW_MEASURE);
+                                          nullptr, stride, distance, sign, kPlanning);
     if (!plan) throw std::bad_alloc();
     return plan;
 }

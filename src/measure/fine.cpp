@@ -19,12 +19,12 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // cell or two, in O(blocks) once built: per block of consecutive j its first
 // moments about the block's centre, the exponential within the block taken
 // as its Taylor series. With kBlocks blocks the phase moves by at most
-// 1.5 pi / kBlocks across one, and the series' first omitted term is below
-// 1e-10 of the sum.
+// 1.5 pi / kBlocks within a cell or two of the start, and the series' first
+// omitted term, (phase / 2)^kOrder / kOrder!, is below 1e-10 of the sum.
 class ZoomSum {
 public:
-    static constexpr std::size_t kBlocks = 1024;
-    static constexpr int kOrder = 4;
+    static constexpr std::size_t kBlocks = 256;
+    static constexpr int kOrder = 5;
 
     ZoomSum(std::size_t count, double origin, double theta)
         : width_((count + kBlocks - 1) / kBlocks), origin_(origin), theta_(theta),
@@ -60,15 +60,16 @@ private:
     std::vector<std::array<Complex64, kOrder>> moments_;
 };
 
-// The delta in [-span, span] where |sum(delta)| is largest: a scan in steps
-// of span / 150 (1/100 of a cell), then a golden-section search around the
-// best step.
+// The delta in [-span, span] (in cells) where |sum(delta)| is largest: a scan
+// in steps of 1/20 of a cell, finer than any lobe, then a golden-section
+// search about the best step down to 1e-5 of a cell.
 double maximise(const ZoomSum &sum, double span) {
-    constexpr int kSteps = 150;
-    const double step = span / kSteps;
+    constexpr double kScanStep = 0.05, kTolerance = 1e-5;
+    const int steps = static_cast<int>(std::ceil(span / kScanStep));
+    const double step = span / steps;
     auto power = [&](double d) { return std::norm(sum(d)); };
     double best = 0, bestPower = -1;
-    for (int k = -kSteps; k <= kSteps; ++k) {
+    for (int k = -steps; k <= steps; ++k) {
         const double p = power(k * step);
         if (p > bestPower) best = k * step, bestPower = p;
     }
@@ -76,7 +77,7 @@ double maximise(const ZoomSum &sum, double span) {
     double lo = best - step, hi = best + step;
     double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
     double p1 = power(x1), p2 = power(x2);
-    while (hi - lo > step * 1e-4) {
+    while (hi - lo > kTolerance) {
         if (p1 < p2) {
             lo = x1, x1 = x2, p1 = p2, x2 = lo + ratio * (hi - lo), p2 = power(x2);
         } else {
@@ -143,8 +144,9 @@ struct Fine {
     // The cross-spectrum at bin k, work holding the shifted spectrum of u2.
     Complex64 crossSpectrum(std::size_t k) const { return Complex64(work[k]) * std::conj(Complex64(spectrum1[k])); }
 
-    // The best lag near `lag` at frequencyHz; work holds the shifted spectrum.
-    double searchLag(double lag, double frequencyHz) {
+    // The best lag within span samples of `lag` at frequencyHz; work then
+    // holds the shifted spectrum.
+    double searchLag(double lag, double frequencyHz, double span) {
         shiftedSpectrum2(frequencyHz);
         const double theta = kTwoPi / static_cast<double>(length);
         ZoomSum sum(length, -static_cast<double>(length / 2), theta);
@@ -152,18 +154,19 @@ struct Fine {
         overBins(length, theta * lag, [&](std::size_t k, double index, Complex64 ramp) {
             sum.add(static_cast<std::size_t>(index + half), crossSpectrum(k) * ramp);
         });
-        return lag + maximise(sum, 1.5);
+        return lag + maximise(sum, span);
     }
 
-    // The best frequency near frequencyHz at lag; work holds u1 delayed.
-    double searchFrequency(double lag, double frequencyHz) {
+    // The best frequency within span bins of frequencyHz at lag; work then
+    // holds u1 delayed.
+    double searchFrequency(double lag, double frequencyHz, double span) {
         delayed1(lag);
         const double step = plan.coarse.stepHz;
         ZoomSum sum(u2.size(), 0, -kTwoPi * step / rate());
         Phasor shift(0, -kTwoPi * frequencyHz / rate());
         for (std::size_t n = 0; n < u2.size(); ++n)
             sum.add(n, Complex64(u2[n]) * std::conj(Complex64(work[n])) * shift.next());
-        return frequencyHz + maximise(sum, 1.5) * step;
+        return frequencyHz + maximise(sum, span) * step;
     }
 };
 
@@ -173,10 +176,14 @@ FinePeak refinePeak(const Buffer &u1, const Buffer &u2, const MeasurePlan &plan,
     Fine fine(u1, u2, plan);
     constexpr int kRounds = 4;
     constexpr double kSettled = 1e-3;  // of a cell
+    // The first round searches the cells about the coarse one; the next ones
+    // only follow the small pull of one coordinate on the other.
+    constexpr double kFirstSpan = 1.5, kNextSpan = 0.1;
     double lag = startLag, frequency = startHz;
     for (int round = 0; round < kRounds; ++round) {
-        const double newLag = fine.searchLag(lag, frequency);
-        const double newFrequency = fine.searchFrequency(newLag, frequency);
+        const double span = round == 0 ? kFirstSpan : kNextSpan;
+        const double newLag = fine.searchLag(lag, frequency, span);
+        const double newFrequency = fine.searchFrequency(newLag, frequency, span);
         const bool settled = std::abs(newLag - lag) < kSettled &&
                              std::abs(newFrequency - frequency) < kSettled * plan.coarse.stepHz;
         lag = newLag, frequency = newFrequency;

@@ -22,12 +22,13 @@ void fft(std::vector<Complex> &a, int sign) {
         if (i < j) std::swap(a[i], a[j]);
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        for (std::size_t i = 0; i < n; i += len)
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const Complex w = std::polar(1.0, sign * kTwoPi * static_cast<double>(k) / static_cast<double>(len));
-                const Complex u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v, a[i + k + len / 2] = u - v;
+        for (std::size_t k = 0; k < len / 2; ++k) {
+            const Complex w = std::polar(1.0, sign * kTwoPi * static_cast<double>(k) / static_cast<double>(len));
+            for (std::size_t i = k; i < n; i += len) {
+                const Complex u = a[i], v = a[i + len / 2] * w;
+                a[i] = u + v, a[i + len / 2] = u - v;
             }
+        }
     }
 }
 
