@@ -16,6 +16,8 @@
 
 #include "check/plausibility.h"
 #include "fuzz_input.h"
+#include "measure_input.h"
+#include "support/recordings.h"
 #include "support/drift.h"
 #include "support/standard_scenarios.h"
 
@@ -244,6 +246,27 @@ void writeCheckSeeds(const std::filesystem::path &check) {
 
 }  // namespace
 
+// Short recordings of one carrier, as the measurement meets them and as it
+// should refuse them.
+void writeMeasureSeeds(const std::filesystem::path &measure) {
+    using twostar::fuzz::MeasureInput;
+    const twostar::testing::CarrierSpec spec{1e6, 256, 0, 8e5, 3.3e-6, 900, 10, 3};
+    const twostar::testing::RecordingPair pair = twostar::testing::makeRecordings(spec);
+    const MeasureSettings window{1e6, 0, 0, -1e-5, 1e-5, -1.5e4, 1.5e4, 0, 0};
+    auto seed = [&](std::uint8_t flags, MeasureSettings settings) {
+        return twostar::fuzz::encodeMeasure(MeasureInput{flags, settings, pair.first, pair.second});
+    };
+    write(measure / "whole-band", seed(0, window));
+    write(measure / "with-surface", seed(twostar::fuzz::kWithSurface, window));
+    write(measure / "small-surface", seed(twostar::fuzz::kWithSurface | twostar::fuzz::kSmallSurface, window));
+    MeasureSettings channel = window;
+    channel.channelOffsetHz = 1e5, channel.channelBandwidthHz = 4e5;
+    write(measure / "channel", seed(twostar::fuzz::kWithSurface, channel));
+    write(measure / "null-settings", seed(twostar::fuzz::kNullSettings, window));
+    MeasureInput same{0, window, pair.first, pair.first};
+    write(measure / "same-twice", twostar::fuzz::encodeMeasure(same));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
@@ -254,7 +277,10 @@ int main(int argc, char **argv) {
     const std::filesystem::path quality = std::filesystem::path(argv[1]) / "quality";
     const std::filesystem::path multi = std::filesystem::path(argv[1]) / "multi";
     const std::filesystem::path check = std::filesystem::path(argv[1]) / "check";
-    for (const auto &directory : {lines, fix, quality, multi, check}) std::filesystem::create_directories(directory);
+    const std::filesystem::path measure = std::filesystem::path(argv[1]) / "measure";
+    for (const auto &directory : {lines, fix, quality, multi, check, measure})
+        std::filesystem::create_directories(directory);
+    writeMeasureSeeds(measure);
 
     for (const Named &n : scenarios()) {
         const Scenario &s = n.scenario;

@@ -88,6 +88,24 @@ TEST(Measure, SurfaceIsFilledWhenItFitsAndSizedWhenNot) {
     }
 }
 
+// Samples near the largest or the smallest normal float measure as in any
+// other unit: nothing overflows or underflows on the way.
+TEST(Measure, ResultsDoNotDependOnTheRecordingsUnits) {
+    const Fixture f;
+    const RecordingPair pair = makeRecordings(f.spec);
+    const MeasureResult plain = measureOf(pair, f.spec.samples, f.settings);
+    for (float unit : {1e37f, 1e-36f}) {
+        RecordingPair scaled = pair;
+        for (float &v : scaled.first) v *= unit;
+        for (float &v : scaled.second) v *= unit;
+        const MeasureResult r = measureOf(scaled, f.spec.samples, f.settings);
+        EXPECT_EQ(r.status, TWOSTAR_MEASURE_FOUND) << unit;
+        EXPECT_NEAR(r.dtoSeconds, plain.dtoSeconds, 1e-6 * plain.dtoSigmaSeconds) << unit;
+        EXPECT_NEAR(r.dfoHertz, plain.dfoHertz, 1e-6 * plain.dfoSigmaHertz) << unit;
+        EXPECT_NEAR(r.snrDb, plain.snrDb, 1e-6) << unit;
+    }
+}
+
 // Each status the measurement gives besides found, from recordings that
 // should give it.
 TEST(Measure, StatusesSayWhatIsWrongWithThePeak) {

@@ -7,8 +7,9 @@
 
 namespace twostar::measure {
 
-// The channel of `samples` interleaved I, Q floats: ChannelPlan::length
-// samples at ChannelPlan::rateHz.
+// The channel of `samples` interleaved I, Q floats, finite and not all 0:
+// ChannelPlan::length samples at ChannelPlan::rateHz, in units of the
+// recording's largest component.
 Buffer selectChannel(const float *iq, long long samples, const ChannelPlan &plan);
 
 }  // namespace twostar::measure

@@ -10,6 +10,12 @@ namespace twostar::measure {
 
 namespace {
 
+// g conj(a), written out: std::complex's product also handles infinities,
+// through a library call per product.
+Complex multiplyConjugate(Complex g, Complex a) {
+    return {g.real() * a.real() + g.imag() * a.imag(), g.imag() * a.real() - g.real() * a.imag()};
+}
+
 // Block b of u2, shifted by -centreHz, zero-padded.
 void fillTarget(const Buffer &u2, const ChannelPlan &channel, const CoarsePlan &coarse, long long b, Buffer &g) {
     const long long start = b * coarse.blockLength;
@@ -17,7 +23,7 @@ void fillTarget(const Buffer &u2, const ChannelPlan &channel, const CoarsePlan &
     const double step = -2 * std::numbers::pi * coarse.centreHz / channel.rateHz;
     Phasor shift(step * static_cast<double>(start), step);
     std::fill_n(g.data(), g.size(), Complex{});
-    for (long long n = start; n < end; ++n) g[n - start] = u2[n] * std::complex<float>(shift.next());
+    for (long long n = start; n < end; ++n) g[n - start] = multiplyConjugate(u2[n], Complex(std::conj(shift.next())));
 }
 
 // The stretch of u1 every lag of the window reaches from block b: samples
@@ -35,33 +41,53 @@ void fillReference(const Buffer &u1, const ChannelPlan &channel, const CoarsePla
 std::vector<float> coarseSurface(const Buffer &u1, const Buffer &u2, const MeasurePlan &plan, double energy1,
                                  double energy2) {
     const CoarsePlan &c = plan.coarse;
-    const std::size_t lags = static_cast<std::size_t>(c.lags);
-    // Row b: the correlation of block b over the window's lags; the rows past
-    // the last block stay 0, the padding of the transform across blocks.
-    Buffer table(static_cast<std::size_t>(c.acrossLength) * lags);
+    const std::size_t lags = static_cast<std::size_t>(c.lags), across = static_cast<std::size_t>(c.acrossLength);
+    // Row i: lag i's correlation in every block, then 0 up to the length of
+    // the transform across blocks. Rows are contiguous for that transform,
+    // which FFTW then runs several times faster than on strided columns.
+    Buffer table(across * lags);
+    // Blocks are done kTile at a time and written to the table tile by tile:
+    // kTile neighbours in each row at once, not one column of rows apart.
+    constexpr std::size_t kTile = 16;
+    Buffer tile(kTile * lags);
     Buffer a(static_cast<std::size_t>(c.blockFftLength)), g(a.size());
-    const FftShape block{c.blockFftLength, 1, false, Direction::forward};
-    for (long long b = 0; b < c.blocks; ++b) {
-        fillTarget(u2, plan.channel, c, b, g);
-        fillReference(u1, plan.channel, c, b, a);
-        transform(block, g.data());
-        transform(block, a.data());
-        for (std::size_t k = 0; k < g.size(); ++k) g[k] *= std::conj(a[k]);
-        // A forward transform of G conj(A) gives sum_m g[m] conj(a[m + d]) at
-        // d = lastLag - lag, times the length.
-        transform(block, g.data());
-        Complex *row = table.data() + static_cast<std::size_t>(b) * lags;
-        for (std::size_t i = 0; i < lags; ++i) row[i] = g[lags - 1 - i];
-    }
-    transform({c.acrossLength, c.lags, true, Direction::forward}, table.data());
-
-    const double scale = 1 / (static_cast<double>(c.blockFftLength) * std::sqrt(energy1 * energy2));
-    std::vector<float> surface(lags * static_cast<std::size_t>(c.bins));
-    for (int j = 0; j < c.bins; ++j) {
-        const int row = ((c.firstBin + j) % c.acrossLength + c.acrossLength) % c.acrossLength;
-        const Complex *from = table.data() + static_cast<std::size_t>(row) * lags;
+    const FftShape block{c.blockFftLength, 1, Direction::forward};
+    for (std::size_t first = 0; first < static_cast<std::size_t>(c.blocks); first += kTile) {
+        const std::size_t count = std::min(kTile, static_cast<std::size_t>(c.blocks) - first);
+        for (std::size_t t = 0; t < count; ++t) {
+            const auto b = static_cast<long long>(first + t);
+            fillTarget(u2, plan.channel, c, b, g);
+            fillReference(u1, plan.channel, c, b, a);
+            transform(block, g.data());
+            transform(block, a.data());
+            for (std::size_t k = 0; k < g.size(); ++k) g[k] = multiplyConjugate(g[k], a[k]);
+            // A forward transform of G conj(A) gives sum_m g[m] conj(a[m + d])
+            // at d = lastLag - lag, times the length.
+            transform(block, g.data());
+            std::copy_n(g.data(), lags, tile.data() + t * lags);
+        }
         for (std::size_t i = 0; i < lags; ++i)
-            surface[static_cast<std::size_t>(j) * lags + i] = static_cast<float>(std::abs(from[i]) * scale);
+            for (std::size_t t = 0; t < count; ++t) table[i * across + first + t] = tile[t * lags + lags - 1 - i];
+    }
+    transform({c.acrossLength, c.lags, Direction::forward}, table.data());
+
+    // Read kTile rows at once, each along its bins, and write kTile
+    // neighbouring lags of each bin.
+    const double scale = 1 / (static_cast<double>(c.blockFftLength) * std::sqrt(energy1 * energy2));
+    const auto bins = static_cast<std::size_t>(c.bins);
+    std::vector<float> surface(lags * bins);
+    for (std::size_t first = 0; first < lags; first += kTile) {
+        const std::size_t end = std::min(lags, first + kTile);
+        for (std::size_t j = 0; j < bins; ++j) {
+            const auto column = static_cast<std::size_t>(
+                ((c.firstBin + static_cast<long long>(j)) % c.acrossLength + c.acrossLength) % c.acrossLength);
+            for (std::size_t i = first; i < end; ++i) {
+                const Complex v = table[i * across + column];
+                surface[j * lags + i] = static_cast<float>(
+                    std::sqrt(static_cast<double>(v.real()) * v.real() + static_cast<double>(v.imag()) * v.imag()) *
+                    scale);
+            }
+        }
     }
     return surface;
 }

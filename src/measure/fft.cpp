@@ -21,7 +21,7 @@ void Buffer::Release::operator()(Complex *p) const { fftwf_free(p); }
 
 namespace {
 
-using PlanKey = std::tuple<int, int, bool, Direction>;
+using PlanKey = std::tuple<int, int, Direction>;
 constexpr unsigned kPlanning = FFTW_ESTIMATE;
 
 fftwf_plan makePlan(const FftShape &shape) {
@@ -32,10 +32,8 @@ fftwf_plan makePlan(const FftShape &shape) {
     Buffer scratch(static_cast<std::size_t>(shape.length) * static_cast<std::size_t>(shape.count));
     auto *data = reinterpret_cast<fftwf_complex *>(scratch.data());
     const int sign = shape.direction == Direction::forward ? FFTW_FORWARD : FFTW_BACKWARD;
-    const int stride = shape.interleaved ? shape.count : 1;
-    const int distance = shape.interleaved ? 1 : shape.length;
-    fftwf_plan plan = fftwf_plan_many_dft(1, &shape.length, shape.count, data, nullptr, stride, distance, data,
-                                          nullptr, stride, distance, sign, kPlanning);
+    fftwf_plan plan = fftwf_plan_many_dft(1, &shape.length, shape.count, data, nullptr, 1, shape.length, data,
+                                          nullptr, 1, shape.length, sign, kPlanning);
     if (!plan) throw std::bad_alloc();
     return plan;
 }
@@ -44,7 +42,7 @@ fftwf_plan makePlan(const FftShape &shape) {
 fftwf_plan planFor(const FftShape &shape) {
     static std::mutex lock;
     static std::map<PlanKey, fftwf_plan> plans;
-    const PlanKey key{shape.length, shape.count, shape.interleaved, shape.direction};
+    const PlanKey key{shape.length, shape.count, shape.direction};
     std::lock_guard<std::mutex> guard(lock);
     auto found = plans.find(key);
     if (found != plans.end()) return found->second;
@@ -52,7 +50,7 @@ fftwf_plan planFor(const FftShape &shape) {
 }
 
 bool hasOnlySmallFactors(long long n) {
-    for (long long p : {2, 3, 5, 7})
+    for (long long p : {2, 3, 5})
         while (n % p == 0) n /= p;
     return n == 1;
 }

@@ -31,21 +31,20 @@ private:
 
 enum class Direction { forward, backward };
 
-// `count` transforms of length `length` in place: each contiguous one after
-// the other (stride 1), or interleaved (element k of transform t at
-// k * count + t, the columns of a row-major table). Unscaled, as FFTW.
+// `count` transforms of length `length` in place, each contiguous, one after
+// the other. Unscaled, as FFTW.
 struct FftShape {
     int length;
     int count;
-    bool interleaved;
     Direction direction;
 };
 
 // Runs the transform in place on data, which holds length * count samples.
 void transform(const FftShape &shape, Complex *data);
 
-// The smallest n >= minimum whose only prime factors are 2, 3, 5 and 7, the
-// lengths FFTW transforms fastest.
+// The smallest n >= minimum whose only prime factors are 2, 3 and 5: FFTW's
+// estimated plans for these run close to its measured ones (those with 7s
+// or larger factors, up to three times slower).
 long long fastLength(long long minimum);
 
 }  // namespace twostar::measure

@@ -14,6 +14,7 @@ struct FinePeak {
     double energy1;        // of u1 delayed by lag, over u2's samples
     double rmsBandwidthHz; // of the aligned cross-spectrum about its mean
     double rmsDurationSeconds;  // of the aligned product about its mean
+    int rounds;            // of the alternate searches, each two transforms
 };
 
 // From lag `startLag`, frequency `startHz` (a coarse cell) to the peak, each

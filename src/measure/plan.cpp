@@ -41,6 +41,21 @@ std::optional<ChannelPlan> planChannel(const MeasureSettings &s, long long sampl
                        kept * static_cast<double>(samples) / static_cast<double>(padded)};
 }
 
+// The transform length of the block correlations, blocks of at most
+// longestBlock samples: of the fast lengths that fit, the one whose blocks
+// cost least, counted as blocks * length * log2(length).
+long long cheapestBlockTransform(long long longestBlock, long long lags, long long length) {
+    const long long block = std::min(longestBlock, length);
+    long long best = 0;
+    double bestCost = 0;
+    for (long long n = fastLength(lags); n - lags + 1 <= block; n = fastLength(n + 1)) {
+        const double blocks = std::ceil(static_cast<double>(length) / static_cast<double>(n - lags + 1));
+        const double cost = blocks * static_cast<double>(n) * std::log2(static_cast<double>(n));
+        if (best == 0 || cost < bestCost) best = n, bestCost = cost;
+    }
+    return best != 0 ? best : lags + block - 1;  // no fast length fits: the exact one
+}
+
 std::optional<CoarsePlan> planCoarse(const MeasureSettings &s, const ChannelPlan &channel) {
     const double rate = channel.rateHz;
     const long long length = channel.length;
@@ -53,9 +68,10 @@ std::optional<CoarsePlan> planCoarse(const MeasureSettings &s, const ChannelPlan
     // Blocks: short enough for the window's edge (width / 2 from its centre),
     // at most the whole channel.
     const double longestBlock = kBlockTurnsAtEdge * rate / std::max(width / 2, rate / static_cast<double>(length));
-    const long long blockLength = std::clamp<long long>(static_cast<long long>(longestBlock), 1, length);
-    const long long blocks = (length + blockLength - 1) / blockLength;
     const long long lags = lastLag - firstLag + 1;
+    const long long blockFft = cheapestBlockTransform(std::clamp<long long>(static_cast<long long>(longestBlock), 1, length), lags, length);
+    const long long blockLength = blockFft - lags + 1;
+    const long long blocks = (length + blockLength - 1) / blockLength;
     const long long across = fastLength(blocks);
     const double step = rate / static_cast<double>(blockLength * across);
     const double centre = (s.dfoMinHertz + s.dfoMaxHertz) / 2;
@@ -64,7 +80,6 @@ std::optional<CoarsePlan> planCoarse(const MeasureSettings &s, const ChannelPlan
     const long long bins = lastBin - firstBin + 1;
     if (bins > across || lags * bins > TWOSTAR_MEASURE_MAX_CELLS || lags * across > 4 * TWOSTAR_MEASURE_MAX_CELLS)
         return std::nullopt;
-    const long long blockFft = fastLength(blockLength + lags - 1);
     return CoarsePlan{firstLag,
                       static_cast<int>(lags),
                       centre,
