@@ -515,7 +515,10 @@ def measure(recording1, recording2, sample_rate: float, dto_window, dfo_window, 
                                                  ambiguity_ratio=ambiguity_ratio))
     result = _native.MeasureResult()
     counts = _native.MeasureSurface()
-    run = _library().TwoStar_MEASURE
+    library = _library()
+    if not hasattr(library, "TwoStar_MEASURE"):
+        raise OSError("measure: this libtwostar was built without the measurement (TWOSTAR_MEASURE=OFF, no FFTW)")
+    run = library.TwoStar_MEASURE
     pointers = (samples1.ctypes.data, samples2.ctypes.data, count1)
     run(*pointers, ctypes.byref(settings), ctypes.byref(result), ctypes.byref(counts) if surface else None)
     found = None

@@ -177,8 +177,14 @@ def candidates() -> list[str]:
     return [path for path in found if os.path.exists(path)] + file_names()
 
 
+# Built only where the library was configured with FFTW (TWOSTAR_MEASURE).
+OPTIONAL_EXPORTS = frozenset({"TwoStar_MEASURE"})
+
+
 def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
     for name, (argtypes, restype) in _SIGNATURES.items():
+        if name in OPTIONAL_EXPORTS and not hasattr(library, name):
+            continue
         function = getattr(library, name)
         function.argtypes = argtypes
         function.restype = restype
