@@ -86,13 +86,18 @@ TEST(Measure, FixFromRecordingsHoldsTheEmitterWithinThreeSigma) {
 }
 
 // The integer types carry the same signal: measured alike, well within a
-// tenth of a standard deviation.
+// tenth of a standard deviation, after a conversion that shows its progress.
 TEST(Measure, IntegerRecordingsMeasureAsFloatOnes) {
     Scratch scratch;
     for (const char *type : {"cf32_le", "ci16_le"})
         ASSERT_EQ(simulateIq(scratch, type, {"--datatype", type}).exitCode, 0) << type;
     ASSERT_EQ(measure(scratch, "cf32_le", "float.json").exitCode, 0);
-    ASSERT_EQ(measure(scratch, "ci16_le", "integer.json").exitCode, 0);
+    // On a terminal, the conversion of the integers shows its progress, to the last sample of both.
+    const ToolRun converted =
+        runOnTerminal(scratch.path(), {"measure", example("europe-geometry.json").string(), "ci16_le-1", "ci16_le-2",
+                                       "-o", "integer.json"});
+    ASSERT_EQ(converted.exitCode, 0) << converted.out;
+    EXPECT_NE(converted.out.find("] 131072/131072 samples read"), std::string::npos) << converted.out;
     const json a = json::parse(readFile(scratch / "float.json")), b = json::parse(readFile(scratch / "integer.json"));
     const json &sd = a.at("standardDeviations");
     EXPECT_NEAR(a["measurements"]["dtoTargetSeconds"].get<double>(), b["measurements"]["dtoTargetSeconds"].get<double>(),
