@@ -7,7 +7,7 @@
 # Usage: bench/measure_recordings.sh [BUILD_DIR] [WORK_DIR]
 #   (defaults: build/default and a temporary folder, removed afterwards)
 # SAMPLES=... changes the length of each recording; DATATYPE=ci16_le measures
-# the path that converts.
+# the path that converts; COLD=1 starts from an empty page cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +26,10 @@ if [ ! -e "$work/pair-2.sigmf-data" ]; then
 fi
 bytes=$(( $(stat -c %s "$work/pair-1.sigmf-data") + $(stat -c %s "$work/pair-2.sigmf-data") ))
 
-# From a cold page cache where the system lets us drop it; else the files may be cached.
+# COLD=1 drops the page cache first (root only; it slows every process on the machine for a while).
 sync
-if [ -w /proc/sys/vm/drop_caches ]; then echo 3 > /proc/sys/vm/drop_caches; cache=cold; else cache="as it was"; fi
+cache="as it was"
+if [ "${COLD:-0}" = 1 ]; then echo 3 > /proc/sys/vm/drop_caches; cache=cold; fi
 
 start=$(date +%s.%N)
 /usr/bin/time -f "%M" -o "$work/peak-kib" "$tool" measure "$scenario" "$work/pair-1" "$work/pair-2" \

@@ -96,18 +96,19 @@ Windows reachableWindows(const Scenario &s, double fUpHertz, double fDownHertz) 
 
 namespace {
 
-// The floats of samples from first on: the mapping itself, or buffer filled from it.
+// The floats of samples from first on: the mapping itself, read in from disk, or buffer filled from it.
 const float *floatsOf(const Recording &r, std::int64_t first, std::int64_t samples, std::vector<float> &buffer,
                       Progress &progress, std::int64_t &done) {
-    if (const float *mapped = r.floats()) return mapped + 2 * first;
-    buffer.resize(2 * static_cast<std::size_t>(samples));
+    const float *mapped = r.floats();
+    if (!mapped) buffer.resize(2 * static_cast<std::size_t>(samples));
     for (std::int64_t at = 0; at < samples; at += kConversionBlock) {
         const std::int64_t count = std::min(kConversionBlock, samples - at);
-        r.read(first + at, count, buffer.data() + 2 * at);
+        if (mapped) r.load(first + at, count);
+        else r.read(first + at, count, buffer.data() + 2 * at);
         done += count;
         progress.update(static_cast<std::size_t>(done));
     }
-    return buffer.data();
+    return mapped ? mapped + 2 * first : buffer.data();
 }
 
 }  // namespace
@@ -126,13 +127,12 @@ CarrierMeasurement measurePair(const PairToMeasure &p, bool withSurface, const s
         throw BadInput(label + ": " + std::to_string(samples) + " samples overlap, more than one measurement takes (" +
                        std::to_string(TWOSTAR_MEASURE_MAX_SAMPLES) + "): give --integration-seconds");
 
-    const bool converted = !p.via1->floats() || !p.via2->floats();
-    Progress progress(converted ? std::optional<std::size_t>(2 * samples) : std::nullopt, "samples read");
+    Progress progress(static_cast<std::size_t>(2 * samples), "samples read");
     std::vector<float> buffer1, buffer2;
     std::int64_t done = 0;
     const float *x1 = floatsOf(*p.via1, p.alignment.skip1, samples, buffer1, progress, done);
     const float *x2 = floatsOf(*p.via2, p.alignment.skip2, samples, buffer2, progress, done);
-    if (converted) progress.finish(static_cast<std::size_t>(done));
+    progress.finish(static_cast<std::size_t>(done));
     if (progressShown()) progress.print("twostar measure: the " + label + "'s " + std::to_string(samples) + " samples");
 
     // The library measures the samples as if taken together: the residual comes off its window and back on its result.

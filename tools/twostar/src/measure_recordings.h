@@ -79,9 +79,9 @@ struct CarrierMeasurement {
     std::optional<Surface> surface;
 };
 
-// Measures one carrier; samples not already floats in the mapping are
-// converted block by block into one buffer per recording, with progress on a
-// terminal. The surface is filled when asked for.
+// Measures one carrier. The samples are read block by block, with progress
+// on a terminal: cf32_le ones measured in the mapping itself, the others
+// converted into one buffer per recording. The surface is filled when asked for.
 CarrierMeasurement measurePair(const PairToMeasure &pair, bool withSurface, const std::string &label);
 
 // "found", "no peak above the detection threshold", ...

@@ -103,6 +103,14 @@ void convertBack(const std::vector<float> &samples, double scale, std::string &o
 
 }  // namespace
 
+void Recording::load(std::int64_t first, std::int64_t count) const {
+    const std::size_t each = sampleBytes(meta_.datatype), page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t begin = static_cast<std::size_t>(first) * each, end = begin + static_cast<std::size_t>(count) * each;
+    // One byte of every page: the fault reads it from disk into the page cache.
+    volatile unsigned char sink = 0;
+    for (std::size_t at = begin; at < end; at += page) sink = sink + bytes_[at];
+}
+
 void Recording::read(std::int64_t first, std::int64_t count, float *out) const {
     const unsigned char *from = bytes_ + first * static_cast<std::int64_t>(sampleBytes(meta_.datatype));
     switch (meta_.datatype) {

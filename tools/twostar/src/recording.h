@@ -28,6 +28,8 @@ public:
     void read(std::int64_t first, std::int64_t count, float *out) const;
     // The mapping itself where it already holds the floats read gives (cf32_le).
     const float *floats() const;
+    // Brings count samples from first into memory (the disk read), without a copy.
+    void load(std::int64_t first, std::int64_t count) const;
 
 private:
     SigmfMeta meta_;
