@@ -909,8 +909,9 @@ TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *
                                             the first; the higher one is given */
 #define TWOSTAR_MEASURE_INVALID_INPUT 4  /* null pointer, bad length/rate/window,
                                             non-finite or all-zero samples, the same
-                                            recording twice, or no memory for the
-                                            window; every value 0 */
+                                            recording twice, no memory for the
+                                            window, or a rate so extreme that a
+                                            result overflows; every value 0 */
 
 /* The most complex samples one recording may hold (FFTW counts in int). */
 #define TWOSTAR_MEASURE_MAX_SAMPLES 268435456LL
@@ -994,7 +995,9 @@ typedef struct MeasureSurface {
  *     fractional delays (a phase ramp on the spectrum) and frequencies, the
  *     two alternately, each by a scan in steps of 1/20 of a cell over 1.5
  *     cells either side and a golden-section search to 1e-5 of a cell,
- *     until both move by less than 1/1000 of a cell.
+ *     until the frequency moves by less than 1/1000 of a bin (usually two
+ *     rounds). Each evaluation is the full sum over the samples, gathered
+ *     once per round into 256 blocks of Taylor moments (error below 1e-8).
  *  4. Coherence rho = |A| / sqrt(E1 E2) at the refined peak (E the energies
  *     of the decimated recordings over their overlap); post-integration SNR
  *     = K rho^2 / (1 - rho^2) - 1 with K the independent samples (channel
@@ -1009,9 +1012,11 @@ typedef struct MeasureSurface {
  * steady carrier), both measured at the peak.
  *
  * Uses FFTW in single precision (the samples are floats; sums are double).
- * Plans are made once per size and kept; planning is serialised, so calls
- * from several threads are safe. Memory: a few copies of the decimated
- * recordings plus 16 bytes per cell.
+ * Plans are made once per size (by FFTW's estimate: measuring takes seconds
+ * per size) and kept; planning is serialised, so calls from several threads
+ * are safe. Memory: a few copies of the decimated recordings plus some 20
+ * bytes per cell. Built when the library is configured with TWOSTAR_MEASURE
+ * (the default; the Windows cross build leaves it out).
  *
  * Example (1 ms of 1 MHz recordings, a 200 kHz carrier at +100 kHz):
  *   MeasureSettings s = {1e6, 1e5, 2e5, -5e-5, 5e-5, -2e3, 2e3, 0, 0};

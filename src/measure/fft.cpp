@@ -38,15 +38,29 @@ fftwf_plan makePlan(const FftShape &shape) {
     return plan;
 }
 
-// Plans live as long as the process: a host measures the same sizes again.
+// Plans live as long as the process, since a host measures the same sizes
+// again; they are released at its exit.
+class PlanCache {
+public:
+    ~PlanCache() {
+        for (auto &entry : plans_) fftwf_destroy_plan(entry.second);
+    }
+    fftwf_plan planFor(const FftShape &shape) {
+        const PlanKey key{shape.length, shape.count, shape.direction};
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = plans_.find(key);
+        if (found != plans_.end()) return found->second;
+        return plans_.emplace(key, makePlan(shape)).first->second;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<PlanKey, fftwf_plan> plans_;
+};
+
 fftwf_plan planFor(const FftShape &shape) {
-    static std::mutex lock;
-    static std::map<PlanKey, fftwf_plan> plans;
-    const PlanKey key{shape.length, shape.count, shape.direction};
-    std::lock_guard<std::mutex> guard(lock);
-    auto found = plans.find(key);
-    if (found != plans.end()) return found->second;
-    return plans.emplace(key, makePlan(shape)).first->second;
+    static PlanCache cache;
+    return cache.planFor(shape);
 }
 
 bool hasOnlySmallFactors(long long n) {

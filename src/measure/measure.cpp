@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "measure/channel.h"
@@ -45,6 +46,15 @@ void fillSurface(MeasureSurface &out, const std::vector<float> &values, const Me
     out.dfoFirstHertz = c.centreHz + c.firstBin * c.stepHz;
     out.dfoStepHertz = c.stepHz;
     if (fits) std::copy(values.begin(), values.end(), out.values);
+}
+
+// Every value finite and both sigmas positive: what extreme rates or windows
+// (a sample rate of 1e-300 Hz, say) can break on the way.
+bool sound(const MeasureResult &r) {
+    const double values[] = {r.dtoSeconds,      r.dfoHertz,      r.coherence,   r.snrDb,
+                             r.dtoSigmaSeconds, r.dfoSigmaHertz, r.bandwidthHz, r.secondPeakRatio};
+    return std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }) &&
+           r.dtoSigmaSeconds > 0 && r.dfoSigmaHertz > 0;
 }
 
 int statusOf(double snrDb, const CoarsePeak &peak, const MeasurePlan &plan) {
@@ -93,7 +103,7 @@ MeasureResult measure(const float *recording1, const float *recording2, long lon
     r.bandwidthHz = fine.rmsBandwidthHz;
     r.secondPeakRatio = peak.secondPeakRatio;
     r.status = statusOf(r.snrDb, peak, *plan);
-    return r;
+    return sound(r) ? r : invalidResult();
 }
 
 }  // namespace twostar::measure

@@ -59,6 +59,9 @@ long long cheapestBlockTransform(long long longestBlock, long long lags, long lo
 std::optional<CoarsePlan> planCoarse(const MeasureSettings &s, const ChannelPlan &channel) {
     const double rate = channel.rateHz;
     const long long length = channel.length;
+    // In range before any rounding to an integer.
+    const double half = static_cast<double>(length / 2);
+    if (!(s.dtoMinSeconds * rate > -half && s.dtoMaxSeconds * rate < half)) return std::nullopt;
     const long long firstLag = static_cast<long long>(std::floor(s.dtoMinSeconds * rate));
     const long long lastLag = static_cast<long long>(std::ceil(s.dtoMaxSeconds * rate));
     if (std::max(-firstLag, lastLag) >= length / 2) return std::nullopt;
