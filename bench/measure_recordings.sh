@@ -17,6 +17,7 @@ samples=${SAMPLES:-67108864}
 datatype=${DATATYPE:-cf32_le}
 work=${2:-$(mktemp -d)}
 [ -n "${2:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"
 scenario=examples/scenarios/europe-geometry.json
 
 if [ ! -e "$work/pair-2.sigmf-data" ]; then
