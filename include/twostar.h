@@ -27,7 +27,7 @@
  * of a scan of every cell, which tests/reference/ writes out plainly.
  *
  * Statuses: each family of statuses (quality, fix, combined fix, check
- * codes) numbers its own values; TwoStar_NAME names any of them.
+ * codes, orbits) numbers its own values; TwoStar_NAME names any of them.
  */
 #ifndef TWOSTAR_H
 #define TWOSTAR_H
@@ -552,6 +552,39 @@ typedef struct FixSettings {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement, const FixSettings *settings,
                                            FixReport *report);
 
+/*
+ * TwoStar_FIXB: TwoStar_FIXS of many measurements, on threads that start and
+ * end within the call.
+ *
+ *   measurements  read; count records
+ *   count         the number of measurements; below 1 nothing is done
+ *   settings      read; NULL for TWOSTAR_STANDARD_SETTINGS
+ *   threads       the threads to fix them on, the calling one included;
+ *                 0 for as many as the hardware runs at once; never more
+ *                 than count
+ *   reports       written; count records, in input order
+ *
+ * reports[i] is bit for bit the report TwoStar_FIXS(&measurements[i],
+ * settings, &r) writes, whatever the number of threads and however their work
+ * interleaves; with NULL settings it is that of TwoStar_FIX(&measurements[i],
+ * NULL, &r). Each thread takes the next measurement not yet taken, so one
+ * slow fix holds up no other. Where the system starts fewer threads than
+ * asked, those started share the work; the reports stay the same.
+ *
+ * Statuses: those of TwoStar_FIXS, per report. A null measurements with
+ * count >= 1, or threads below 0, gives INVALID_INPUT in every report. A null
+ * reports is skipped.
+ *
+ * Example (on every core):
+ *   FixReport reports[100];
+ *   TwoStar_FIXB(measurements, 100, NULL, 0, reports);
+ *   for (int i = 0; i < 100; ++i)
+ *       if (reports[i].primary.status == TWOSTAR_FIX_FOUND)
+ *           printf("%d %.6f %.6f\n", i, reports[i].primary.point.lon, reports[i].primary.point.lat);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXB(const Measurement *measurements, int count,
+                                           const FixSettings *settings, int threads, FixReport *reports);
+
 /* How one measurement fits the combined position of TwoStar_MULTI. The
  * normalised pair is the residual pair whitened by its covariance (that of
  * TwoStar_ERR: both measured differences, and the satellite errors with their
@@ -1027,6 +1060,163 @@ typedef struct MeasureSurface {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_MEASURE(const float *recording1, const float *recording2,
                                               long long samples, const MeasureSettings *settings,
                                               MeasureResult *result, MeasureSurface *surface);
+/* ---- Satellites from orbital elements and ephemeris files -------------- */
+
+/* What the Earth's rotation and pole do that no model predicts, from the
+ * IERS bulletins (Bulletin A gives all three for every day). A null pointer
+ * where one is taken means all three 0: UT1 = UTC within 0.9 s, about 400 m
+ * along a geostationary orbit's Earth-fixed track, and the pole at its
+ * conventional place, within some 15 m at geostationary distance. */
+typedef struct EarthOrientation {
+    double dut1;   /* UT1 - UTC, seconds; |dut1| < 1 */
+    double xp, yp; /* polar motion, arcseconds; |xp|, |yp| < 1 */
+} EarthOrientation;
+
+/* A satellite's Earth-fixed state at one instant, or why there is none. */
+typedef struct OrbitState {
+    SatState state; /* ITRF; every field 0 unless status is OK or DECAYED */
+    int status;     /* TWOSTAR_ORBIT_* */
+    int line;       /* the input line at fault, from 1 (1 or 2 for the two
+                       lines of elements); 0 where no one line is */
+} OrbitState;
+
+/* Values of OrbitState.status (TWOSTAR_STATUS_ORBIT). */
+#define TWOSTAR_ORBIT_OK 0
+#define TWOSTAR_ORBIT_INVALID_INPUT 1  /* a null pointer, count below 0, an
+                                          instant or orientation not finite
+                                          or beyond its bound */
+/* The two lines of elements: */
+#define TWOSTAR_ORBIT_LINE_LENGTH 2    /* a line not 69 characters long
+                                          (trailing blanks aside) */
+#define TWOSTAR_ORBIT_CHECKSUM 3       /* column 69 not the sum of the line's
+                                          digits, each '-' as 1, mod 10 */
+#define TWOSTAR_ORBIT_FIELD 4          /* a field not a number of its form
+                                          (an exponent among them), a line not
+                                          starting with its number, or two
+                                          lines naming different satellites */
+#define TWOSTAR_ORBIT_BEFORE_1957 5    /* the instant before 1957-01-01 UTC:
+                                          no satellite then */
+#define TWOSTAR_ORBIT_FAR_FROM_EPOCH 6 /* the instant more than 30 days from
+                                          the elements' epoch, where SGP4's
+                                          error grows to tens of kilometres */
+/* SGP4's own codes, 1 to 6 of the model, at initialisation or propagation: */
+#define TWOSTAR_ORBIT_ECCENTRICITY 7           /* mean eccentricity outside [0, 1) */
+#define TWOSTAR_ORBIT_MEAN_MOTION 8            /* mean motion not positive */
+#define TWOSTAR_ORBIT_PERTURBED_ECCENTRICITY 9 /* eccentricity outside [0, 1]
+                                                  after the lunar-solar terms */
+#define TWOSTAR_ORBIT_SEMI_LATUS_RECTUM 10     /* semi-latus rectum negative */
+#define TWOSTAR_ORBIT_SUBORBITAL 11            /* the elements lie below the
+                                                  Earth's surface at epoch */
+#define TWOSTAR_ORBIT_DECAYED 12               /* the satellite has decayed
+                                                  (below the surface): the
+                                                  state is given, and useless */
+/* Ephemeris messages: */
+#define TWOSTAR_ORBIT_EPHEMERIS_SYNTAX 13   /* a line that is no keyword, state
+                                               or comment of its part, a value
+                                               that does not read, a keyword
+                                               twice */
+#define TWOSTAR_ORBIT_MISSING_KEYWORD 14    /* a keyword the header or a
+                                               segment's metadata must give */
+#define TWOSTAR_ORBIT_UNSORTED 15           /* a state's epoch not after the
+                                               one before it */
+#define TWOSTAR_ORBIT_UNSUPPORTED 16        /* a centre other than EARTH, a
+                                               frame other than ITRF, GCRF and
+                                               EME2000, a time system other
+                                               than UTC, TAI, TT and GPS, or
+                                               an interpolation not LAGRANGE */
+#define TWOSTAR_ORBIT_TOO_FEW_STATES 17     /* a segment with fewer states than
+                                               its interpolation's degree + 1 */
+#define TWOSTAR_ORBIT_OUTSIDE_SPAN 18       /* the instant outside every
+                                               segment's span (its useable
+                                               times where given, and its
+                                               states) */
+
+/*
+ * TwoStar_TLE: Earth-fixed states of a satellite from its two-line element
+ * set, at instants of UTC.
+ *
+ * SGP4 (near-Earth) or SDP4 (deep-space, geostationary included) with the
+ * WGS-72 constants the elements are fitted with gives the state in TEME;
+ * the Greenwich mean sidereal time of 1982 at UT1 = UTC + dut1, TEME's own
+ * convention, turns it to the Earth's rotating frame, with the velocity
+ * relative to it (less the rotation, omega x r), and polar motion to ITRF.
+ * The frames agree with an independent implementation within 1 mm and
+ * 1 micrometre per second (tests/data/); SGP4 itself is good to about a
+ * kilometre near the epoch, its error growing with the days since.
+ *
+ *   line1, line2  read; the two lines, NUL-terminated, 69 characters each
+ *                 (trailing blanks, a CR or LF aside); a title line is not
+ *                 one of them
+ *   utcSeconds    read; count instants, seconds since 1970-01-01 00:00 UTC
+ *                 with every day 86400 s (as POSIX time: a leap second has
+ *                 no value of its own)
+ *   count         the instants, 0 or more
+ *   orientation   read; NULL for all 0
+ *   states        written: count records, one for each instant
+ *
+ * A fault of the lines gives every record its status and line (the first
+ * fault found, line 1 before line 2); so does an initialisation that fails
+ * (ECCENTRICITY .. SUBORBITAL, line 0). Otherwise each instant has its own:
+ * OK, INVALID_INPUT for one not finite, BEFORE_1957, FAR_FROM_EPOCH, or a
+ * propagation code. Status INVALID_INPUT for null lines, states or
+ * utcSeconds (with count > 0), a count below 0, or an orientation with a
+ * value not finite, |dut1| >= 1 or |xp|, |yp| >= 1: every record then.
+ * Where the status is neither OK nor DECAYED the state is all 0.
+ *
+ * Example (a geostationary satellite at 2026-12-24 12:00 UTC):
+ *   const double at = 1798113600;
+ *   const EarthOrientation eop = {0.0712, 0.1021, 0.3347};
+ *   OrbitState sat;
+ *   TwoStar_TLE(line1, line2, &at, 1, &eop, &sat);
+ *   if (sat.status != TWOSTAR_ORBIT_OK)
+ *       fprintf(stderr, "line %d: %s\n", sat.line, TwoStar_NAME(TWOSTAR_STATUS_ORBIT, sat.status));
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_TLE(const char *line1, const char *line2, const double *utcSeconds,
+                                          int count, const EarthOrientation *orientation, OrbitState *states);
+
+/*
+ * TwoStar_OEM: Earth-fixed states of a satellite from an orbit ephemeris
+ * message (CCSDS OEM, its key = value text form), at instants of UTC.
+ *
+ * The message is read at each call (the caller keeps the text; the library
+ * keeps nothing): its header (CCSDS_OEM_VERS, CREATION_DATE, ORIGINATOR) and
+ * one or more segments, each a metadata block (OBJECT_NAME, OBJECT_ID,
+ * CENTER_NAME = EARTH, REF_FRAME, TIME_SYSTEM, START_TIME, STOP_TIME, and
+ * optionally USEABLE_START_TIME, USEABLE_STOP_TIME, INTERPOLATION = LAGRANGE,
+ * INTERPOLATION_DEGREE, default 8) and its states, one a line: an epoch
+ * (YYYY-MM-DDThh:mm:ss.fff or YYYY-DDDThh:mm:ss.fff, in the time system)
+ * and position and velocity in km and km/s, accelerations optional and
+ * unused. COMMENT lines and covariance blocks are skipped.
+ *
+ * An instant takes the first segment whose span holds it; the state there
+ * is Lagrange's polynomial of the segment's degree through the degree + 1
+ * states around it, for position and velocity each. A frame ITRF (any
+ * realisation) is taken as Earth-fixed; GCRF goes to ITRF through the IAU
+ * 2006/2000A precession-nutation, the Earth rotation angle at UT1 = UTC +
+ * dut1 and polar motion, the velocity less the rotation; EME2000 goes to
+ * GCRF by the frame bias first. Epochs of UTC take every day as 86400 s, as
+ * utcSeconds does.
+ *
+ *   text         read; the message, NUL-terminated, lines ending in LF or
+ *                CR LF
+ *   utcSeconds   read; count instants, seconds since 1970-01-01 00:00 UTC
+ *   count        the instants, 0 or more
+ *   orientation  read; NULL for all 0
+ *   states       written: count records
+ *
+ * A fault of the message gives every record its status and the line at
+ * fault (MISSING_KEYWORD names the META_STOP, or META_START for the header,
+ * where the keyword was due; TOO_FEW_STATES the segment's META_START);
+ * otherwise each instant has OK, OUTSIDE_SPAN or INVALID_INPUT (not finite).
+ * INVALID_INPUT for every record as TwoStar_TLE.
+ *
+ * Example:
+ *   const double at[2] = {1798113600, 1798117200};
+ *   OrbitState sats[2];
+ *   TwoStar_OEM(text, at, 2, NULL, sats);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_OEM(const char *text, const double *utcSeconds, int count,
+                                          const EarthOrientation *orientation, OrbitState *states);
 
 /* ---- Names of statuses --------------------------------------------------- */
 
@@ -1039,6 +1229,7 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_MEASURE(const float *recording1, const flo
 #define TWOSTAR_STATUS_MULTI 2   /* MultiFix.status: TWOSTAR_MULTI_* */
 #define TWOSTAR_STATUS_CHECK 3   /* CheckFinding.code: TWOSTAR_CHECK_* */
 #define TWOSTAR_STATUS_MEASURE 4 /* MeasureResult.status: TWOSTAR_MEASURE_* */
+#define TWOSTAR_STATUS_ORBIT 5   /* OrbitState.status: TWOSTAR_ORBIT_* */
 
 /*
  * TwoStar_NAME: the name of a status, the part of its macro after the

@@ -87,6 +87,21 @@ Written fixWithSettings() {
     return reportOf(r);
 }
 
+std::vector<Measurement> threeOfThePass();
+
+// A batch on threads of its own, inside threads of the caller.
+Written batchOfFixes() {
+    const std::vector<Measurement> ms = threeOfThePass();
+    std::vector<FixReport> reports(ms.size());
+    TwoStar_FIXB(ms.data(), static_cast<int>(ms.size()), nullptr, 2, reports.data());
+    Written fields;
+    for (const FixReport &r : reports) {
+        const Written one = reportOf(r);
+        fields.insert(fields.end(), one.begin(), one.end());
+    }
+    return fields;
+}
+
 std::vector<Measurement> threeOfThePass() {
     const DriftingPass pass;
     return {measurementOf(pass.at(0), kMeasurementErrors), measurementOf(pass.at(0.5), kMeasurementErrors),
@@ -141,6 +156,7 @@ const Export kExports[] = {
     {"TwoStar_SCX", timeDifferenceLine}, {"TwoStar_PCX", frequencyDifferenceLine},
     {"TwoStar_DTFO_DW", positionFix},    {"TwoStar_ERR", fixQuality},
     {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_FIXS", fixWithSettings},
+    {"TwoStar_FIXB", batchOfFixes},
     {"TwoStar_MULTI", combinedFix},      {"TwoStar_MULTIS", combinedFixWithSettings},
 };
 

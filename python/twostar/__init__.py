@@ -23,7 +23,6 @@ anything else. __version__ is the library's version.
 """
 from __future__ import annotations
 
-import concurrent.futures
 import ctypes
 import importlib.util
 import os
@@ -37,6 +36,7 @@ from ._records import (STANDARD_GRID, AmbiguitySurface, BatchFix, BatchSolutions
                        MeasureStatus,
                        Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario,
                        SearchArea, Severity)
+from ._orbits import EarthOrientation, OrbitState, utc_seconds
 from ._scenario import load_scenario
 
 __all__ = [
@@ -48,6 +48,7 @@ __all__ = [
     "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
     "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
     "MeasureStatus", "Measured", "AmbiguitySurface", "measure",
+    "EarthOrientation", "OrbitState", "utc_seconds", "tle_states", "ephemeris_states",
 ]
 
 # The columns of a numpy array of measurements for fix_batch: the Measurement's fields, records spelt out.
@@ -282,6 +283,35 @@ def check(measurement, emitter=None) -> list:
     return [_explained(library, finding) for finding in findings[:count.value]]
 
 
+def tle_states(line1: str, line2: str, instants, orientation=EarthOrientation()) -> list:
+    """Earth-fixed states of a satellite from its two-line elements (TwoStar_TLE).
+
+    line1, line2: the two lines of 69 characters (no title line); instants:
+    seconds since 1970-01-01 UTC (utc_seconds reads ISO 8601); orientation:
+    EarthOrientation (UT1 - UTC in seconds, polar motion in arcseconds).
+    Returns one OrbitState per instant: SGP4/SDP4 in TEME, turned
+    Earth-fixed by GMST 1982 at UT1 with the velocity relative to the Earth,
+    and polar motion. A bad checksum, field or length gives every state its
+    status and line; an instant before 1957 or more than 30 days from the
+    epoch its own.
+    """
+    from . import _orbits
+    return _orbits.tle_states(_library(), line1, line2, _orbits.finite_instants(instants, "instants"), orientation)
+
+
+def ephemeris_states(text: str, instants, orientation=EarthOrientation()) -> list:
+    """Earth-fixed states from a CCSDS orbit ephemeris message in its key = value form (TwoStar_OEM).
+
+    text: the message (frames ITRF, GCRF or EME2000; time systems UTC, TAI,
+    TT or GPS), interpolated by Lagrange's polynomial of its
+    INTERPOLATION_DEGREE (default 8). Returns one OrbitState per instant; a
+    fault of the message gives every state its status and the line at fault,
+    an instant outside the message's span "outsideSpan".
+    """
+    from . import _orbits
+    return _orbits.ephemeris_states(_library(), text, _orbits.finite_instants(instants, "instants"), orientation)
+
+
 class TwoStarWarning(UserWarning):
     """A finding of check() with severity WARNING, issued by fix_scenario."""
 
@@ -360,7 +390,6 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
                                                    f.fdoaNormalised, bool(f.outlier)) for f in fits), alternative)
 
 
-_CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
 
 
 def _measurement_records(array):
@@ -421,8 +450,8 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
     .sat_position, .sat_velocity; shape (N, 29) leaves the sigmas 0. grid: a
     FixGrid for all, None for STANDARD_GRID; elevation_mask: degrees, as in
     fix_over. threads: how many fixes run at
-    once, by default one per processor this process may use; the library
-    keeps no state, and ctypes lets other threads run during each call.
+    once (TwoStar_FIXB's threads), by default one per processor this process
+    may use.
 
     Returns BatchFix(primary, secondary) of BatchSolutions in input order:
     numpy arrays with as_array=True, the default when numpy is installed,
@@ -440,20 +469,8 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
     workers = _thread_count(threads, count)
     settings = _arguments.settings(grid, elevation_mask)
     reports = (_native.FixReport * count)()
-    fix_one = _library().TwoStar_FIXS
-
-    def fix_range(indices: range) -> None:
-        for i in indices:
-            fix_one(records[i], settings, reports[i])
-
-    step = max(1, -(-count // (workers * _CHUNKS_PER_THREAD)))
-    chunks = [range(start, min(start + step, count)) for start in range(0, count, step)]
-    if workers == 1:
-        for chunk in chunks:
-            fix_range(chunk)
-    else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            list(pool.map(fix_range, chunks))
+    # The library's batch runs its own threads for the call, outside the interpreter's lock.
+    _library().TwoStar_FIXB(records, count, settings, workers, reports)
     if as_array:
         table = _numpy("as_array=True").ctypeslib.as_array(reports)
         return BatchFix(_batch_solutions(table["primary"], True), _batch_solutions(table["secondary"], True))

@@ -21,6 +21,7 @@ LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
 NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
 CHECK_MAX_FINDINGS = 42  # TWOSTAR_CHECK_MAX_FINDINGS: every code once
 STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK, STATUS_MEASURE = 0, 1, 2, 3, 4  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
+STATUS_ORBIT = 5
 
 _double = ctypes.c_double
 
@@ -115,6 +116,14 @@ class MeasureSurface(ctypes.Structure):
                [(name, _double) for name in ("dtoFirstSeconds", "dtoStepSeconds", "dfoFirstHertz", "dfoStepHertz")]
 
 
+class EarthOrientation(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("dut1", "xp", "yp")]
+
+
+class OrbitState(ctypes.Structure):
+    _fields_ = [("state", SatState), ("status", ctypes.c_int), ("line", ctypes.c_int)]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
@@ -138,6 +147,7 @@ _SIGNATURES = {
     "TwoStar_ERR": (_SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
                     None),
     "TwoStar_FIXS": ([_MEASUREMENT, _SETTINGS, ctypes.POINTER(FixReport)], None),
+    "TwoStar_FIXB": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, ctypes.c_int, ctypes.POINTER(FixReport)], None),
     "TwoStar_MULTIS": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, _MULTI_FIX, _MULTI_FIX,
                         ctypes.POINTER(MeasurementFit)], None),
     "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
@@ -145,6 +155,10 @@ _SIGNATURES = {
     "TwoStar_NAME": ([ctypes.c_int, ctypes.c_int], ctypes.c_char_p),
     "TwoStar_MEASURE": ([ctypes.c_void_p, ctypes.c_void_p, ctypes.c_longlong, ctypes.POINTER(MeasureSettings),
                          ctypes.POINTER(MeasureResult), ctypes.POINTER(MeasureSurface)], None),
+    "TwoStar_TLE": ([ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int,
+                     ctypes.POINTER(EarthOrientation), ctypes.POINTER(OrbitState)], None),
+    "TwoStar_OEM": ([ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int, ctypes.POINTER(EarthOrientation),
+                     ctypes.POINTER(OrbitState)], None),
 }
 
 

@@ -418,7 +418,9 @@ class Scenario(NamedTuple):
     scenario's fix searches without a grid; grid: FixGrid of the fix; sigmas:
     ErrorSigmas of each measured difference (the library's convention);
     emitter: the true position, when known; id: a string or an int that
-    results repeat. Absent optional parts are None ("" for description).
+    results repeat; epoch_utc: the instant of the measurement (seconds since
+    1970-01-01 UTC) where the file gives one, as it must for satellites given
+    by their orbit. Absent optional parts are None ("" for description).
     """
     sat1: SatState
     sat2: SatState
@@ -433,6 +435,7 @@ class Scenario(NamedTuple):
     emitter: Optional[GeoPoint] = None
     description: str = ""
     id: Optional[Union[str, int]] = None
+    epoch_utc: Optional[float] = None
 
     def measurement(self) -> Measurement:
         """The Measurement of fix_over and fix_many; ValueError without measurements."""

@@ -14,11 +14,17 @@ constexpr const char *kFixNames[] = {"found",        "noLine",       "noSecondCr
                                      "notConverged", "invalidInput", "notVisible",       "sameAsPrimary"};
 constexpr const char *kMultiNames[] = {"ok", "invalidInput", "noCandidate", "singular", "notConverged", "ambiguous"};
 constexpr const char *kMeasureNames[] = {"found", "noPeak", "onEdge", "ambiguous", "invalidInput"};
+constexpr const char *kOrbitNames[] = {"ok",           "invalidInput",    "lineLength",     "checksum",
+                                       "field",        "before1957",      "farFromEpoch",   "eccentricity",
+                                       "meanMotion",   "perturbedEccentricity", "semiLatusRectum", "suborbital",
+                                       "decayed",      "ephemerisSyntax", "missingKeyword", "unsorted",
+                                       "unsupported",  "tooFewStates",    "outsideSpan"};
 
 static_assert(TWOSTAR_QUALITY_PARALLEL_LINES + 1 == std::size(kQualityNames));
 static_assert(TWOSTAR_FIX_SAME_AS_PRIMARY + 1 == std::size(kFixNames));
 static_assert(TWOSTAR_MULTI_AMBIGUOUS + 1 == std::size(kMultiNames));
 static_assert(TWOSTAR_MEASURE_INVALID_INPUT + 1 == std::size(kMeasureNames));
+static_assert(TWOSTAR_ORBIT_OUTSIDE_SPAN + 1 == std::size(kOrbitNames));
 
 struct Family {
     const char *const *names;
@@ -31,6 +37,7 @@ Family familyOf(int family) {
         case TWOSTAR_STATUS_FIX: return {kFixNames, std::size(kFixNames)};
         case TWOSTAR_STATUS_MULTI: return {kMultiNames, std::size(kMultiNames)};
         case TWOSTAR_STATUS_MEASURE: return {kMeasureNames, std::size(kMeasureNames)};
+        case TWOSTAR_STATUS_ORBIT: return {kOrbitNames, std::size(kOrbitNames)};
         default: return {nullptr, 0};
     }
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(line fix quality multi check measure sigmf)
+targets=(line fix quality multi check measure sigmf tle oem)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 4

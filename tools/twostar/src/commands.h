@@ -71,6 +71,13 @@ struct PlotOptions {
     bool surface = false;  // input is a surface file of measure
 };
 
+struct OrbitOptions {
+    std::string input, output = "-", format = "json";
+    std::string at, from, to;  // ISO 8601 UTC
+    double stepSeconds = 60;
+    double dut1Seconds = 0, xpArcseconds = 0, ypArcseconds = 0;
+};
+
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
 // BadInput naming the option unless value is finite and within low .. high.
 void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY);
@@ -82,5 +89,6 @@ void runLines(const LinesOptions &options);
 void runPlot(const PlotOptions &options);
 // Returns its exit code: a carrier's peak may not be found.
 int runMeasure(const MeasureOptions &options);
+void runOrbit(const OrbitOptions &options);
 
 }  // namespace twostar::cli

@@ -225,6 +225,24 @@ int main(int argc, char **argv) {
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });
 
+    OrbitOptions orbit;
+    CLI::App *orbitCommand = app.add_subcommand(
+        "orbit", "Earth-fixed states of satellites from two-line elements or an ephemeris message (CCSDS OEM)");
+    orbitCommand->add_option("input", orbit.input, "file of element sets (each two lines, a title line before them optional) or an ephemeris message")->required();
+    orbitCommand->add_option("--at", orbit.at, "the instant, UTC in ISO 8601 (2026-12-24T12:00:00Z)");
+    orbitCommand->add_option("--from", orbit.from, "the first instant of a table, UTC");
+    orbitCommand->add_option("--to", orbit.to, "the last instant of a table at most, UTC");
+    orbitCommand->add_option("--step", orbit.stepSeconds, "seconds between the table's instants")->capture_default_str();
+    orbitCommand->add_option("--dut1", orbit.dut1Seconds, "UT1 - UTC, seconds (IERS Bulletin A)")->capture_default_str();
+    orbitCommand->add_option("--xp", orbit.xpArcseconds, "polar motion x, arcseconds")->capture_default_str();
+    orbitCommand->add_option("--yp", orbit.ypArcseconds, "polar motion y, arcseconds")->capture_default_str();
+    orbitCommand->add_option("--format", orbit.format, "json or text")
+        ->check(CLI::IsMember({"json", "text"}))
+        ->capture_default_str();
+    orbitCommand->add_option("-o,--output", orbit.output, "output file (default: standard output)");
+    orbitCommand->footer("Example: twostar orbit examples/orbits/geo-pair.tle --at 2026-12-24T12:00:00Z --format text");
+    orbitCommand->callback([&] { runOrbit(orbit); });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

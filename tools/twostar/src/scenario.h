@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "orbit_input.h"
 #include "twostar.h"
 
 namespace twostar::cli {
@@ -50,6 +51,11 @@ struct Scenario {
     std::optional<FixGrid> grid;               // where and how finely the fix traces its lines
     std::optional<StandardDeviations> standardDeviations;
     std::optional<GeoPoint> emitter;  // the true position, when known (simulated data)
+    // Satellites given by their orbit, with the instant of the measurement
+    // and the Earth orientation their states sat1, sat2 were computed for.
+    std::optional<SatelliteOrbit> sat1Orbit, sat2Orbit;
+    std::optional<double> epochUtcSeconds;
+    EarthOrientation earthOrientation{};
 };
 
 // The grid of a fix without a grid of its own; its area is the default for lines and maps.

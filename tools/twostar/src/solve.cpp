@@ -43,13 +43,15 @@ Measurement measurementOf(const Scenario &s) {
             c.fDownTargetHertz, c.fUpRefHertz,   c.fDownRefHertz,  sigmas};
 }
 
-Fix computeFix(const Scenario &s, double elevationMaskDegrees) {
-    const Measurement measurement = measurementOf(s);
+::FixSettings fixSettingsOf(const Scenario &s, double elevationMaskDegrees) {
+    return {fixGridOf(s).grid, elevationMaskDegrees};
+}
+
+Fix fixOf(const Scenario &s, double elevationMaskDegrees, const FixReport &report) {
     Fix fix;
     fix.searched = fixGridOf(s);
     fix.elevationMaskDegrees = elevationMaskDegrees;
-    const ::FixSettings settings = {fix.searched.grid, elevationMaskDegrees};
-    TwoStar_FIXS(&measurement, &settings, &fix.report);
+    fix.report = report;
     fix.primary = solutionOrNone(fix.report.primary.point);
     fix.secondary = solutionOrNone(fix.report.secondary.point);
     if (s.standardDeviations) {
@@ -57,6 +59,14 @@ Fix computeFix(const Scenario &s, double elevationMaskDegrees) {
         if (fix.secondary) fix.secondaryQuality = assessSolution(s, *fix.secondary);
     }
     return fix;
+}
+
+Fix computeFix(const Scenario &s, double elevationMaskDegrees) {
+    const Measurement measurement = measurementOf(s);
+    const ::FixSettings settings = fixSettingsOf(s, elevationMaskDegrees);
+    FixReport report{};
+    TwoStar_FIXS(&measurement, &settings, &report);
+    return fixOf(s, elevationMaskDegrees, report);
 }
 
 MeasurementDeviations differenceDeviations(const MeasurementDeviations &each) {

@@ -47,6 +47,9 @@ struct Lines {
 // TwoStar_DTFO_DW but for crossings it misses); with standardDeviations it
 // carries the quality of its solutions.
 Fix computeFix(const Scenario &scenario, double elevationMaskDegrees);
+// The settings computeFix fixes with, and the fix it makes of their report.
+::FixSettings fixSettingsOf(const Scenario &scenario, double elevationMaskDegrees);
+Fix fixOf(const Scenario &scenario, double elevationMaskDegrees, const FixReport &report);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
 // The lines through the target measurements shifted by the given amounts.

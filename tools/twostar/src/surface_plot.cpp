@@ -13,8 +13,6 @@ namespace twostar::cli {
 
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr double kPlotWidth = 720, kPlotHeight = 480;  // of the heat map, pixels
 constexpr double kLeft = 90, kRight = 110, kTop = 56, kBottom = 64;
 constexpr double kAxisFontSize = 13, kTitleFontSize = 16, kTickLength = 6;
@@ -227,10 +225,8 @@ Json toJson(const SurfacePlot &p) {
             {"peak", {{"dtoSeconds", p.peakDtoSeconds}, {"dfoHertz", p.peakDfoHertz}, {"coherence", p.peakCoherence}}}};
 }
 
-bool isSurfaceDocument(const Json &document) { return document.is_object() && document.contains("surface"); }
-
 SurfacePlot surfacePlotOf(const Json &document, const std::string &where) {
-    if (!isSurfaceDocument(document) || !document["surface"].is_object() || !document.contains("peak") ||
+    if (!document.is_object() || !document.contains("surface") || !document["surface"].is_object() || !document.contains("peak") ||
         !document["peak"].is_object())
         throw BadInput(where + ": a surface file holds the objects \"surface\" and \"peak\"");
     const Json &j = document["surface"], &peak = document["peak"];

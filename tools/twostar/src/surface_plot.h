@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "json_fields.h"
 #include "map_plot.h"
 #include "measure_recordings.h"
 
@@ -24,12 +23,9 @@ struct SurfacePlot {
 // The surface with at most lags x bins cells, each the highest of those it covers.
 Surface reducedSurface(const Surface &surface, int lags, int bins);
 
-nlohmann::json toJson(const SurfacePlot &plot);
+Json toJson(const SurfacePlot &plot);
 // Throws BadInput naming where and the field at fault.
-SurfacePlot surfacePlotOf(const nlohmann::json &document, const std::string &where);
-
-// Whether a document is a surface file rather than a scenario.
-bool isSurfaceDocument(const nlohmann::json &document);
+SurfacePlot surfacePlotOf(const Json &document, const std::string &where);
 
 // The encoded image: time difference across in microseconds, frequency
 // difference up in hertz. Throws IoFailure if cairo fails.
