@@ -50,23 +50,23 @@ void uncount(void *p) {
 
 }  // namespace
 
-extern "C" {
-void *malloc(std::size_t size) { return counted(__libc_malloc(size)); }
-void *calloc(std::size_t count, std::size_t size) { return counted(__libc_calloc(count, size)); }
-void *realloc(void *p, std::size_t size) {
+// Visible, so that the libraries' calls come here (the build hides symbols).
+#define COUNTED_ALLOCATOR extern "C" __attribute__((visibility("default")))
+COUNTED_ALLOCATOR void *malloc(std::size_t size) { return counted(__libc_malloc(size)); }
+COUNTED_ALLOCATOR void *calloc(std::size_t count, std::size_t size) { return counted(__libc_calloc(count, size)); }
+COUNTED_ALLOCATOR void *realloc(void *p, std::size_t size) {
     uncount(p);
     return counted(__libc_realloc(p, size));
 }
-void *memalign(std::size_t alignment, std::size_t size) { return counted(__libc_memalign(alignment, size)); }
-void *aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
-int posix_memalign(void **out, std::size_t alignment, std::size_t size) {
+COUNTED_ALLOCATOR void *memalign(std::size_t alignment, std::size_t size) { return counted(__libc_memalign(alignment, size)); }
+COUNTED_ALLOCATOR void *aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+COUNTED_ALLOCATOR int posix_memalign(void **out, std::size_t alignment, std::size_t size) {
     *out = memalign(alignment, size);
     return *out ? 0 : 12;  // ENOMEM
 }
-void free(void *p) {
+COUNTED_ALLOCATOR void free(void *p) {
     uncount(p);
     __libc_free(p);
-}
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <numbers>
 #include <random>
+#include <string>
 
 #include "support/recordings.h"
 #include "twostar.h"
@@ -93,7 +94,11 @@ TEST_P(Accuracy, IsWithinTheBoundUnbiasedAndReportedSigmasMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Measure, Accuracy,
                          ::testing::Values(Point{10, 2e5, 1.25e5}, Point{20, 2e5, 1.25e5}, Point{30, 2e5, 1.25e5},
-                                           Point{10, -1.5e5, 5e5}, Point{20, -1.5e5, 5e5}, Point{30, -1.5e5, 5e5}));
+                                           Point{10, -1.5e5, 5e5}, Point{20, -1.5e5, 5e5}, Point{30, -1.5e5, 5e5}),
+                         [](const ::testing::TestParamInfo<Point> &info) {
+                             return "Snr" + std::to_string(static_cast<int>(info.param.snrDb)) + "dBBand" +
+                                    std::to_string(static_cast<int>(info.param.bandwidthHz / 1e3)) + "kHz";
+                         });
 
 }  // namespace
 }  // namespace twostar

@@ -20,10 +20,10 @@ Complex multiplyConjugate(Complex g, Complex a) {
 void fillTarget(const Buffer &u2, const ChannelPlan &channel, const CoarsePlan &coarse, long long b, Buffer &g) {
     const long long start = b * coarse.blockLength;
     const long long end = std::min<long long>(start + coarse.blockLength, channel.length);
-    const double step = -2 * std::numbers::pi * coarse.centreHz / channel.rateHz;
+    const double step = 2 * std::numbers::pi * coarse.centreHz / channel.rateHz;
     Phasor shift(step * static_cast<double>(start), step);
     std::fill_n(g.data(), g.size(), Complex{});
-    for (long long n = start; n < end; ++n) g[n - start] = multiplyConjugate(u2[n], Complex(std::conj(shift.next())));
+    for (long long n = start; n < end; ++n) g[n - start] = multiplyConjugate(u2[n], Complex(shift.next()));
 }
 
 // The stretch of u1 every lag of the window reaches from block b: samples

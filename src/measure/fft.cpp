@@ -5,7 +5,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <tuple>
 
 namespace twostar::measure {
 
@@ -21,7 +20,17 @@ void Buffer::Release::operator()(Complex *p) const { fftwf_free(p); }
 
 namespace {
 
-using PlanKey = std::tuple<int, int, Direction>;
+// Ordered by hand: std::tuple's comparison instantiates a unique global
+// object that the shared library would export.
+struct PlanKey {
+    int length, count;
+    Direction direction;
+    bool operator<(const PlanKey &o) const {
+        if (length != o.length) return length < o.length;
+        if (count != o.count) return count < o.count;
+        return direction < o.direction;
+    }
+};
 constexpr unsigned kPlanning = FFTW_ESTIMATE;
 
 fftwf_plan makePlan(const FftShape &shape) {

@@ -97,6 +97,8 @@ MeasureResult measure(const float *recording1, const float *recording2, long lon
     r.coherence = std::min(1.0, fine.magnitude / std::sqrt(fine.energy1 * energy2));
     const double snr = snrOf(r.coherence, plan->channel.independentSamples);
     r.snrDb = 10 * std::log10(snr);
+    // The measured spreads no narrower than one bin of the fine transforms
+    // and one sample: noise can cancel a spread, never the resolution.
     const double information = 2 * std::numbers::pi * std::sqrt(2 * snr);
     r.dtoSigmaSeconds = 1 / (information * std::max(fine.rmsBandwidthHz, rate / plan->fineLength));
     r.dfoSigmaHertz = 1 / (information * std::max(fine.rmsDurationSeconds, 1 / rate));

@@ -13,18 +13,25 @@ public:
 
     // The value at n, then n + 1.
     std::complex<double> next() {
-        if (n_ % kReseed == 0) value_ = std::polar(1.0, start_ + step_ * static_cast<double>(n_));
+        if (untilReseed_ == 0) {
+            value_ = std::polar(1.0, start_ + step_ * static_cast<double>(n_));
+            untilReseed_ = kReseed;
+        }
         const std::complex<double> current = value_;
-        value_ *= turn_;
-        ++n_;
+        // The rotation written out: std::complex's product also handles
+        // infinities, through a library call.
+        value_ = {current.real() * turn_.real() - current.imag() * turn_.imag(),
+                  current.real() * turn_.imag() + current.imag() * turn_.real()};
+        ++n_, --untilReseed_;
         return current;
     }
 
 private:
-    static constexpr long long kReseed = 512;
+    static constexpr int kReseed = 512;
     double start_, step_;
     std::complex<double> turn_, value_{1.0, 0.0};
     long long n_ = 0;
+    int untilReseed_ = 0;
 };
 
 }  // namespace twostar::measure
