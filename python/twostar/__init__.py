@@ -32,10 +32,10 @@ from typing import Optional
 from . import _arguments, _calibration, _native
 from ._calibration import Calibration, CalibrationStatus, ConsiderQuality, ReferenceEmitter
 from ._config import VERSION as __version__
-from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, CheckCode, CheckFinding, ErrorSigmas, Fix,
-                       FixGrid, FixQuality, FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences,
-                       Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, ReferenceObservation, Row,
-                       SatState, Scenario, SearchArea, Severity)
+from ._records import (STANDARD_GRID, AmbiguitySurface, BatchFix, BatchSolutions, Carriers, CheckCode, CheckFinding,
+                       ErrorSigmas, Fix, FixGrid, FixQuality, FixReport, FixSolution, FixStatus, GeoPoint, Measured,
+                       MeasuredDifferences, MeasureStatus, Measurement, MeasurementFit, MultiFix, MultiStatus,
+                       QualityStatus, ReferenceObservation, Row, SatState, Scenario, SearchArea, Severity)
 from ._orbits import EarthOrientation, OrbitState, utc_seconds
 from ._scenario import load_scenario
 
@@ -47,6 +47,7 @@ __all__ = [
     "CheckCode", "Severity", "CheckFinding", "check", "TwoStarWarning",
     "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
     "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
+    "MeasureStatus", "Measured", "AmbiguitySurface", "measure",
     "EarthOrientation", "OrbitState", "utc_seconds", "tle_states", "ephemeris_states",
     "ReferenceEmitter", "Calibration", "CalibrationStatus", "ConsiderQuality", "ReferenceObservation", "calibrate",
     "fix_with_prior", "consider_quality", "calibrate_scenario",
@@ -562,3 +563,77 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
         return BatchFix(_batch_solutions(table["primary"], True), _batch_solutions(table["secondary"], True))
     return BatchFix(_batch_solutions([r.primary for r in reports], False),
                     _batch_solutions([r.secondary for r in reports], False))
+
+
+def _recording_samples(recording, name: str):
+    """The numpy view of a recording's memory (never a copy) and its complex sample count.
+
+    Complex64 samples, or float32 I, Q pairs interleaved, in one C-contiguous
+    block; numpy arrays and any object of the buffer protocol (memoryview,
+    bytearray, array.array('f')) are taken as they are, read-only ones too.
+    """
+    numpy = _numpy("measure")
+    try:
+        view = numpy.asarray(recording)
+    except (TypeError, ValueError) as error:
+        raise TypeError("%s: expected an array of complex64 samples, got %s" % (name, error)) from error
+    if view.dtype not in (numpy.complex64, numpy.float32):
+        raise TypeError("%s: expected complex64 samples (or float32 I, Q pairs), got %s; convert with "
+                        "numpy.asarray(x, dtype=numpy.complex64), which copies" % (name, view.dtype))
+    if not view.flags.c_contiguous:
+        raise TypeError("%s: expected samples in one contiguous block; numpy.ascontiguousarray(x) makes one (a copy)"
+                        % name)
+    values = view.size * (2 if view.dtype == numpy.complex64 else 1)
+    if values % 2:
+        raise ValueError("%s: expected I, Q pairs, got %d floats" % (name, values))
+    return view, values // 2
+
+
+def measure(recording1, recording2, sample_rate: float, dto_window, dfo_window, *, channel_offset: float = 0.0,
+            channel_bandwidth: float = 0.0, detection_threshold: float = 0.0, ambiguity_ratio: float = 0.0,
+            surface: bool = False) -> Measured:
+    """The time and frequency difference of one carrier from two recordings (TwoStar_MEASURE).
+
+    recording1: received via satellite 1, recording2 via satellite 2, their
+    first samples taken at the same instant: numpy complex64 arrays (or
+    float32 I, Q interleaved), read in place through the buffer protocol,
+    without a copy. sample_rate: hertz. dto_window: (low, high) seconds;
+    dfo_window: (low, high) hertz. channel_offset, channel_bandwidth: the
+    carrier's centre from the recordings' and its band, hertz (bandwidth 0:
+    the whole recording). detection_threshold (dB) and ambiguity_ratio: 0
+    for the library's defaults. surface=True also returns the coarse surface
+    (the measurement then runs twice: once to learn its size).
+
+    A status other than FOUND is returned, not raised: see MeasureStatus.
+    """
+    samples1, count1 = _recording_samples(recording1, "recording1")
+    samples2, count2 = _recording_samples(recording2, "recording2")
+    if count1 != count2:
+        raise ValueError("recording2: expected as many samples as recording1 (%d), got %d" % (count1, count2))
+    dto_low, dto_high = _arguments.window(dto_window, "dto_window")
+    dfo_low, dfo_high = _arguments.window(dfo_window, "dfo_window")
+    settings = _native.MeasureSettings(*_scalars(sample_rate=sample_rate, channel_offset=channel_offset,
+                                                 channel_bandwidth=channel_bandwidth),
+                                       dto_low, dto_high, dfo_low, dfo_high,
+                                       *_scalars(detection_threshold=detection_threshold,
+                                                 ambiguity_ratio=ambiguity_ratio))
+    result = _native.MeasureResult()
+    counts = _native.MeasureSurface()
+    library = _library()
+    if not hasattr(library, "TwoStar_MEASURE"):
+        raise OSError("measure: this libtwostar was built without the measurement (TWOSTAR_MEASURE=OFF, no FFTW)")
+    run = library.TwoStar_MEASURE
+    pointers = (samples1.ctypes.data, samples2.ctypes.data, count1)
+    run(*pointers, ctypes.byref(settings), ctypes.byref(result), ctypes.byref(counts) if surface else None)
+    found = None
+    if surface and counts.lags > 0 and counts.bins > 0:
+        numpy = _numpy("surface=True")
+        values = numpy.zeros((counts.bins, counts.lags), dtype=numpy.float32)
+        filled = _native.MeasureSurface(values.ctypes.data_as(ctypes.POINTER(ctypes.c_float)), counts.lags,
+                                        counts.bins)
+        run(*pointers, ctypes.byref(settings), ctypes.byref(result), ctypes.byref(filled))
+        found = AmbiguitySurface(values, filled.dtoFirstSeconds, filled.dtoStepSeconds, filled.dfoFirstHertz,
+                                 filled.dfoStepHertz)
+    return Measured(result.dtoSeconds, result.dfoHertz, result.coherence, result.snrDb, result.dtoSigmaSeconds,
+                    result.dfoSigmaHertz, result.bandwidthHz, result.secondPeakRatio, MeasureStatus(result.status),
+                    found)

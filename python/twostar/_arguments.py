@@ -7,7 +7,7 @@ position in the call.
 from __future__ import annotations
 
 import math
-from typing import Optional
+from typing import NamedTuple, Optional
 
 from . import _native
 from ._records import STANDARD_GRID, ErrorSigmas, FixGrid, GeoPoint, Measurement, SatState, SearchArea
@@ -46,6 +46,16 @@ def _numbers(kind, values, what: str) -> list:
     if _count(values) != len(kind._fields):
         raise _wrong_count(what, "%d numbers" % len(kind._fields), kind._fields, values)
     return [number(v, "%s.%s" % (what, name)) for v, name in zip(values, kind._fields)]
+
+
+class _Window(NamedTuple):
+    low: float
+    high: float
+
+
+def window(values, what: str) -> list:
+    """A window of values searched, (low, high), as two floats; TypeError naming what otherwise."""
+    return _numbers(_Window, values, what)
 
 
 def record(kind, values, what: str):

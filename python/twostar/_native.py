@@ -20,7 +20,7 @@ LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
 
 NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
 CHECK_MAX_FINDINGS = 42  # TWOSTAR_CHECK_MAX_FINDINGS: every code once
-STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK = 0, 1, 2, 3  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
+STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK, STATUS_MEASURE = 0, 1, 2, 3, 4  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
 STATUS_ORBIT = 5
 STATUS_CALIBRATION = 6
 STATE_COUNT, PARAMETER_COUNT = 12, 14  # TWOSTAR_STATE_COUNT, TWOSTAR_PARAMETER_COUNT
@@ -101,6 +101,23 @@ class CheckFinding(ctypes.Structure):
                 ("fitsAs", ctypes.c_int)]
 
 
+class MeasureSettings(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("sampleRateHz", "channelOffsetHz", "channelBandwidthHz",
+                                             "dtoMinSeconds", "dtoMaxSeconds", "dfoMinHertz", "dfoMaxHertz",
+                                             "detectionThreshold", "ambiguityRatio")]
+
+
+class MeasureResult(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("dtoSeconds", "dfoHertz", "coherence", "snrDb", "dtoSigmaSeconds",
+                                             "dfoSigmaHertz", "bandwidthHz", "secondPeakRatio")] + \
+               [("status", ctypes.c_int)]
+
+
+class MeasureSurface(ctypes.Structure):
+    _fields_ = [("values", ctypes.POINTER(ctypes.c_float)), ("lags", ctypes.c_int), ("bins", ctypes.c_int)] + \
+               [(name, _double) for name in ("dtoFirstSeconds", "dtoStepSeconds", "dfoFirstHertz", "dfoStepHertz")]
+
+
 class EarthOrientation(ctypes.Structure):
     _fields_ = [(name, _double) for name in ("dut1", "xp", "yp")]
 
@@ -171,6 +188,8 @@ _SIGNATURES = {
     "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
     "TwoStar_EXPLAIN": ([_FINDING, ctypes.c_char_p, ctypes.c_int], ctypes.c_int),
     "TwoStar_NAME": ([ctypes.c_int, ctypes.c_int], ctypes.c_char_p),
+    "TwoStar_MEASURE": ([ctypes.c_void_p, ctypes.c_void_p, ctypes.c_longlong, ctypes.POINTER(MeasureSettings),
+                         ctypes.POINTER(MeasureResult), ctypes.POINTER(MeasureSurface)], None),
     "TwoStar_TLE": ([ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int,
                      ctypes.POINTER(EarthOrientation), ctypes.POINTER(OrbitState)], None),
     "TwoStar_OEM": ([ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int, ctypes.POINTER(EarthOrientation),

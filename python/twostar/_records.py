@@ -470,3 +470,53 @@ class Scenario(NamedTuple):
         if self.search_area is not None:
             return STANDARD_GRID._replace(area=self.search_area)
         return STANDARD_GRID
+
+
+class MeasureStatus(_Named):
+    """What measure() found.
+
+    FOUND: the peak, refined.
+    NO_PEAK: no cell above the detection threshold; the best one is given, refined.
+    ON_EDGE: the peak lies on the window's edge: widen it; the values are given.
+    AMBIGUOUS: a second peak within the ambiguity ratio of the first; the higher one is given.
+    INVALID_INPUT: bad length, rate or window, non-finite or all-zero samples; every value 0.
+    """
+    FOUND = 0
+    NO_PEAK = 1
+    ON_EDGE = 2
+    AMBIGUOUS = 3
+    INVALID_INPUT = 4
+
+
+class AmbiguitySurface(NamedTuple):
+    """The coarse cross-ambiguity surface: values[bin, lag], coherences.
+
+    The cell (bin, lag) lies at dto_first + lag * dto_step seconds and
+    dfo_first + bin * dfo_step hertz.
+    """
+    values: object  # numpy float32 array, shape (bins, lags)
+    dto_first: float
+    dto_step: float
+    dfo_first: float
+    dfo_step: float
+
+
+class Measured(NamedTuple):
+    """The time and frequency difference of one carrier from two recordings.
+
+    dto (seconds, arrival via satellite 2 minus via 1) and dfo (hertz, via 2
+    minus via 1) at the surface's peak; coherence 0..1; snr_db after
+    integration; dto_sigma and dfo_sigma from the bound the C header states;
+    bandwidth the signal's RMS bandwidth (Hz); second_peak_ratio; status;
+    surface when asked for, else None.
+    """
+    dto: float
+    dfo: float
+    coherence: float
+    snr_db: float
+    dto_sigma: float
+    dfo_sigma: float
+    bandwidth: float
+    second_peak_ratio: float
+    status: MeasureStatus
+    surface: Optional[AmbiguitySurface] = None

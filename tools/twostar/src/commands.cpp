@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <iostream>
 
 #include "demo.h"
@@ -9,14 +10,17 @@
 #include "fix_report.h"
 #include "geodesy/constants.h"
 #include "input.h"
+#include "iq_command.h"
 #include "line_formats.h"
 #include "map_layout.h"
 #include "map_plot.h"
+#include "measure_command.h"
 #include "multi.h"
 #include "output_file.h"
 #include "plausibility.h"
 #include "scenario_json.h"
 #include "simulate.h"
+#include "surface_plot.h"
 
 namespace twostar::cli {
 
@@ -106,6 +110,9 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
 
 void checkSimulateOptions(const SimulateOptions &o) {
     if (o.count < 1) throw BadInput("--count must be at least 1");
+    if (!o.iq.base.empty() && (o.count != 1 || o.dtoSigmaSeconds != 0 || o.dfoSigmaHertz != 0 || o.output != "-"))
+        throw BadInput("--iq writes recordings, whose noise is set by --cn0: it takes no --count, --dto-sigma-seconds, "
+                       "--dfo-sigma-hertz or --output");
     requireNumber("--time-bias-seconds", o.timeBiasSeconds);
     requireNumber("--frequency-bias-hertz", o.frequencyBiasHertz);
     requireNumber("--dto-sigma-seconds", o.dtoSigmaSeconds, 0);
@@ -163,7 +170,89 @@ std::vector<std::filesystem::path> createFolder(const std::filesystem::path &fol
 
 }  // namespace
 
+namespace {
+
+// The demo's recordings: a pair for each carrier (their downlinks lie 52 MHz
+// apart), each carrier at the centre of its own.
+IqOptions demoRecordings(const std::filesystem::path &folder) {
+    IqOptions iq;
+    iq.base = (folder / "demo-iq").string();
+    iq.pairs = 2;
+    iq.sampleRateHertz = 250e3;
+    iq.samples = 1 << 17;
+    iq.targetOffsetHertz = iq.referenceOffsetHertz = 0;
+    iq.targetCn0DbHz = iq.referenceCn0DbHz = 50;
+    iq.secondStartSeconds = 0.0123456;  // the stations start apart; core:datetime aligns them
+    return iq;
+}
+
+std::string errorText(const char *name, double measured, double truth, double sigma, double unit, const char *unitName) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%-14s measured %.4f %s, true %.4f %s: off by %.2f sigma\n", name,
+                  measured / unit, unitName, truth / unit, unitName, (measured - truth) / sigma);
+    return text;
+}
+
+void runDemoIq(const DemoOptions &options) {
+    const std::filesystem::path folder(options.outputFolder);
+    const SimulationSettings settings = demoSimulation();
+    const IqOptions iq = demoRecordings(folder);
+    createFolder(folder);
+    const Scenario truth = writeIqRecordings(demoGeometry(), settings, iq);
+
+    MeasureOptions measure;
+    const RecordingPair target = targetRecordings(iq.base, 2), reference = referenceRecordings(iq.base, 2);
+    measure.recordings = {target.via1, target.via2, reference.via1, reference.via2};
+    measure.surfaces = iq.base;
+    ScenarioMeasurement measured = measureScenario(demoGeometry(), measure);
+    if (!measured.allFound) throw BadInput("twostar demo --iq: a carrier's peak was not found:\n" + measured.report);
+    Scenario &scenario = measured.scenario;
+    scenario.description = "twostar demo --iq: measured from simulated recordings";
+    scenario.emitter = settings.emitter;
+    const Fix fix = computeFix(scenario, kHorizonDegrees);
+    const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
+
+    const std::string names[] = {"demo-iq.json", "demo-iq.png", "demo-iq-target-surface.png"};
+    const std::string contents[] = {toJson(scenario).dump(2) + "\n",
+                                    mapImage(situation, scenario, options.coastlines, ImageFormat::png),
+                                    drawSurface(measured.surfaces.front(), ImageFormat::png)};
+    std::vector<OutputFile> files;
+    for (int i = 0; i < 3; ++i) files.push_back({(folder / names[i]).string(), contents[i]});
+    writeOutputs(files);
+
+    const Measurements &m = *scenario.measurements, &t = *truth.measurements;
+    const MeasureResult &rt = measured.results[0], &rr = measured.results[1];
+    std::string report = scenario.description + "\n";
+    report += "recordings     " + target.via1 + ", " + target.via2 + ",\n               " + reference.via1 + ", " +
+              reference.via2 + " (SigMF, true values in " + truthPath(iq.base) + ")\n";
+    report += errorText("target dto", m.dtoTargetSeconds, t.dtoTargetSeconds, rt.dtoSigmaSeconds, 1e-6, "us");
+    report += errorText("target dfo", m.dfoTargetHertz, t.dfoTargetHertz, rt.dfoSigmaHertz, 1, "Hz");
+    report += errorText("reference dto", m.dtoRefSeconds, t.dtoRefSeconds, rr.dtoSigmaSeconds, 1e-6, "us");
+    report += errorText("reference dfo", m.dfoRefHertz, t.dfoRefHertz, rr.dfoSigmaHertz, 1, "Hz");
+    report += "\n" + fixToText(fix, scenario, {}, {});
+    if (fix.primary && fix.primaryQuality && fix.primaryQuality->status == TWOSTAR_QUALITY_OK) {
+        char text[160];
+        std::snprintf(text, sizeof text, "true emitter   %s from the fix, %.2f sigma of its ellipse (inside 3 sigma: %s)\n",
+                      distanceText(distanceMeters(*fix.primary, settings.emitter)).c_str(),
+                      ellipseSigmas(*fix.primary, *fix.primaryQuality, settings.emitter),
+                      ellipseSigmas(*fix.primary, *fix.primaryQuality, settings.emitter) <= 3 ? "yes" : "no");
+        report += text;
+    }
+    report += "wrote          ";
+    for (const std::string &name : names)
+        report += (folder / name).lexically_normal().string() + (&name == &names[2] ? "\n" : ", ");
+    report += "next           " + shellWord(options.program) + " fix " +
+              shellWord((folder / names[0]).lexically_normal().string()) + " --format text\n";
+    std::cout << report;
+}
+
+}  // namespace
+
 void runDemo(const DemoOptions &options) {
+    if (options.iq) {
+        runDemoIq(options);
+        return;
+    }
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
     const Fix fix = computeFix(scenario, kHorizonDegrees);
@@ -220,6 +309,10 @@ void runSimulate(const SimulateOptions &options) {
     Simulator simulator(geometry.scenario, settings);
     reportFindings(geometry.where,
                    checkScenario(simulator.noiseFree(), settings.emitter, "", emitterGiven ? "--emitter" : ""));
+    if (!options.iq.base.empty()) {
+        writeIqRecordings(geometry.scenario, settings, options.iq);
+        return;
+    }
     OutputStream out(options.output);
     if (options.count == 1)
         out.write(toJson(simulator.next()).dump(2) + "\n");
@@ -259,6 +352,12 @@ void runLines(const LinesOptions &options) {
 void runPlot(const PlotOptions &options) {
     const std::optional<ImageFormat> format = imageFormatOf(options.output);
     if (!format) throw BadInput(options.output + ": the map's file name must end in .png, .svg or .pdf");
+    if (options.surface) {
+        const Input input = readInput(options.input);
+        const Document &document = input.documents.front();
+        writeOutput(options.output, drawSurface(surfacePlotOf(document.json, document.where), *format));
+        return;
+    }
     const Scenario scenario = readPlausible(options.input, "plot");
     const Situation situation = makeSituation(scenario);
     writeOutput(options.output, mapImage(situation, scenario, options.coastlines, *format));

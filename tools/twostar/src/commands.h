@@ -15,6 +15,22 @@ struct DemoOptions {
     std::string outputFolder = ".";  // created with its parents when missing
     std::string coastlines;          // empty: the variable or the default
     std::string program = "twostar";  // as the user called it, for the command the demo suggests next
+    bool iq = false;  // from simulated recordings, measured, to the fix
+};
+
+// Recordings simulate writes instead of a scenario: one pair holding both
+// carriers, or a pair for each.
+struct IqOptions {
+    std::string base;  // empty: no recordings
+    double sampleRateHertz = 1e6;
+    std::int64_t samples = 1 << 18;
+    double targetOffsetHertz = -150e3, referenceOffsetHertz = 150e3;  // from each recording's centre
+    double targetSymbolRateHertz = 50e3, referenceSymbolRateHertz = 50e3;
+    double targetCn0DbHz = 60, referenceCn0DbHz = 60;
+    int pairs = 1;
+    std::string datatype = "cf32_le";
+    double secondStartSeconds = 0;  // how much later recording 2 starts than recording 1
+    std::string start = "2027-01-02T12:00:00Z";  // recording 1's first sample
 };
 
 struct SimulateOptions {
@@ -26,6 +42,7 @@ struct SimulateOptions {
     int count = 1;
     double ephemerisErrorMeters = 0, ephemerisErrorMetersPerSecond = 0;
     std::string references;  // a JSON array of further reference sites; empty: none
+    IqOptions iq;
 };
 
 struct FixOptions {
@@ -40,8 +57,20 @@ struct LinesOptions {
     std::string input, output = "-", format;
 };
 
+struct MeasureOptions {
+    std::string scenario;                 // the geometry
+    std::vector<std::string> recordings;  // the target's via 1 and via 2; then the reference's, when apart
+    std::vector<double> targetChannel, referenceChannel;  // offset, bandwidth (Hz); empty: the annotations
+    std::vector<double> targetDtoWindow, targetDfoWindow;  // low, high; empty: what the Earth can give
+    std::vector<double> referenceDtoWindow, referenceDfoWindow;
+    std::optional<double> integrationSeconds;  // absent: all the recordings share
+    std::string output = "-";
+    std::string surfaces;  // base of the surface files; empty: none
+};
+
 struct PlotOptions {
     std::string input, output, coastlines;
+    bool surface = false;  // input is a surface file of measure
 };
 
 struct OrbitOptions {
@@ -60,6 +89,8 @@ void runSimulate(const SimulateOptions &options);
 int runFix(const FixOptions &options);
 void runLines(const LinesOptions &options);
 void runPlot(const PlotOptions &options);
+// Returns its exit code: a carrier's peak may not be found.
+int runMeasure(const MeasureOptions &options);
 void runOrbit(const OrbitOptions &options);
 
 }  // namespace twostar::cli

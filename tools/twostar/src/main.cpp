@@ -78,7 +78,10 @@ int main(int argc, char **argv) {
     demoCommand->add_option("--output-dir", demo.outputFolder,
                             "folder for demo.json, .geojson, .kml and .png, created if missing (default: the "
                             "current folder)");
-    demoCommand->footer("Example: twostar demo --output-dir results");
+    demoCommand->add_flag("--iq", demo.iq,
+                          "start from simulated SigMF recordings instead: measure them, then fix, trace and map "
+                          "(demo-iq.*) (default: off)");
+    demoCommand->footer("Example: twostar demo --output-dir results\nFrom recordings: twostar demo --iq --output-dir results");
     addCoastlineOption(*demoCommand, demo.coastlines);
     demoCommand->callback([&] { runDemo(demo); });
 
@@ -117,8 +120,36 @@ int main(int argc, char **argv) {
     simCommand->add_option("--references", sim.references,
                            "JSON file of further reference sites ([{\"lonDegrees\", \"latDegrees\", "
                            "\"heightMeters\"}, ...]), each given its measurement; twostar fix then calibrates (default: none)");
+    CLI::Option_group *iq = simCommand->add_option_group("IQ recordings", "with --iq");
+    iq->add_option("--iq", sim.iq.base,
+                   "write SigMF recordings BASE-1 and BASE-2 (via satellite 1 and 2) instead of a scenario, and "
+                   "BASE.truth.json with the true measurements");
+    iq->add_option("--pairs", sim.iq.pairs,
+                   "1: both carriers in one pair of recordings; 2: BASE-target-1/2 and BASE-reference-1/2")
+        ->capture_default_str();
+    iq->add_option("--sample-rate", sim.iq.sampleRateHertz, "hertz")->capture_default_str();
+    iq->add_option("--samples", sim.iq.samples, "complex samples per recording")->capture_default_str();
+    iq->add_option("--target-offset", sim.iq.targetOffsetHertz, "target's centre from the recording's, hertz")
+        ->capture_default_str();
+    iq->add_option("--reference-offset", sim.iq.referenceOffsetHertz,
+                   "reference's centre from the recording's, hertz")
+        ->capture_default_str();
+    iq->add_option("--symbol-rate", sim.iq.targetSymbolRateHertz, "target's QPSK symbol rate, hertz")
+        ->capture_default_str();
+    iq->add_option("--reference-symbol-rate", sim.iq.referenceSymbolRateHertz, "reference's symbol rate, hertz")
+        ->capture_default_str();
+    iq->add_option("--cn0", sim.iq.targetCn0DbHz, "target's carrier-to-noise density at each station, dB-Hz")
+        ->capture_default_str();
+    iq->add_option("--reference-cn0", sim.iq.referenceCn0DbHz, "reference's, dB-Hz")->capture_default_str();
+    iq->add_option("--datatype", sim.iq.datatype, "cf32_le, cf64_le, ci16_le or ci8")->capture_default_str();
+    iq->add_option("--start", sim.iq.start, "UTC time of recording 1's first sample")->capture_default_str();
+    iq->add_option("--second-start-seconds", sim.iq.secondStartSeconds,
+                   "how much later recording 2 starts (its core:datetime says so)")
+        ->capture_default_str();
     simCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --dto-sigma-seconds 50e-9 "
-                       "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl");
+                       "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl\n"
+                       "Recordings: twostar simulate examples/scenarios/europe-geometry.json --iq rec (then twostar "
+                       "measure examples/scenarios/europe-geometry.json rec-1 rec-2 -o measured.json)");
     simCommand->callback([&] { runSimulate(sim); });
 
     FixOptions fix;
@@ -156,11 +187,50 @@ int main(int argc, char **argv) {
     linesCommand->footer("Example: twostar lines examples/scenarios/pacific.json -o lines.geojson");
     linesCommand->callback([&] { runLines(lines); });
 
+    MeasureOptions measure;
+    CLI::App *measureCommand = app.add_subcommand(
+        "measure", "the four time and frequency differences of a scenario, measured from its SigMF recordings");
+    measureCommand->add_option("scenario", measure.scenario, "scenario file with the geometry, or -")->required();
+    measureCommand
+        ->add_option("recordings", measure.recordings,
+                     "the target's recordings via satellite 1 and via satellite 2 (SigMF, with or without "
+                     ".sigmf-meta); then the reference's two, when it has its own")
+        ->required()
+        ->expected(2, 4);
+    const auto addPair = [&](const char *name, std::vector<double> &target, const char *help) {
+        measureCommand->add_option(name, target, help)->delimiter(',')->expected(2);
+    };
+    addPair("--target-channel", measure.targetChannel,
+            "OFFSET,BANDWIDTH of the target's carrier, hertz, from the recording's centre (default: its SigMF "
+            "annotation labelled target)");
+    addPair("--reference-channel", measure.referenceChannel,
+            "OFFSET,BANDWIDTH of the reference's (default: the annotation labelled reference)");
+    addPair("--target-dto-window", measure.targetDtoWindow,
+            "LOW,HIGH seconds searched (default: what any point of the Earth could give, widened by a tenth)");
+    addPair("--target-dfo-window", measure.targetDfoWindow, "LOW,HIGH hertz searched (default: likewise)");
+    addPair("--reference-dto-window", measure.referenceDtoWindow, "LOW,HIGH seconds (default: likewise)");
+    addPair("--reference-dfo-window", measure.referenceDfoWindow, "LOW,HIGH hertz (default: likewise)");
+    measureCommand->add_option("--integration-seconds", measure.integrationSeconds,
+                               "how much of the recordings to integrate, from the start of their overlap (default: "
+                               "all of it)");
+    measureCommand->add_option("-o,--output", measure.output,
+                               "scenario file with the measurements, for twostar fix (default: standard output; the "
+                               "report goes to standard error then, else to standard output)");
+    measureCommand->add_option("--surfaces", measure.surfaces,
+                               "also write BASE-target.surface.json and BASE-reference.surface.json, for twostar "
+                               "plot --surface (default: none)");
+    measureCommand->footer("Example: twostar measure examples/scenarios/europe-geometry.json examples/recordings/europe-1 "
+                           "examples/recordings/europe-2 -o measured.json\n"
+                           "Then: twostar fix measured.json --format text");
+    measureCommand->callback([&] { exitCode = runMeasure(measure); });
+
     PlotOptions plot;
     CLI::App *plotCommand =
         app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
     plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
+    plotCommand->add_flag("--surface", plot.surface,
+                          "input is a surface file of twostar measure --surfaces: draw it as a heat map (default: off)");
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });

@@ -25,16 +25,16 @@ std::string durationText(double seconds) {
 
 }  // namespace
 
-std::string progressText(std::size_t done, std::optional<std::size_t> total, double seconds) {
+std::string progressText(std::size_t done, std::optional<std::size_t> total, double seconds, const char *unit) {
     const double rate = seconds > 0 ? done / seconds : 0;
     char text[160];
     if (!total) {
-        std::snprintf(text, sizeof text, "%zu records, %.0f/s", done, rate);
+        std::snprintf(text, sizeof text, "%zu %s, %.0f/s", done, unit, rate);
         return text;
     }
     const std::size_t filled = *total ? kBarWidth * std::min(done, *total) / *total : kBarWidth;
     const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
-    std::snprintf(text, sizeof text, "[%s] %zu/%zu records, %.0f/s", bar.c_str(), done, *total, rate);
+    std::snprintf(text, sizeof text, "[%s] %zu/%zu %s, %.0f/s", bar.c_str(), done, *total, unit, rate);
     std::string line = text;
     if (rate > 0 && done <= *total) line += ", " + durationText((*total - done) / rate) + " left";
     return line;
@@ -42,14 +42,14 @@ std::string progressText(std::size_t done, std::optional<std::size_t> total, dou
 
 bool progressShown() { return ::isatty(STDERR_FILENO) == 1; }
 
-Progress::Progress(std::optional<std::size_t> total)
-    : total_(total), shown_(progressShown()), start_(Clock::now()), lastDrawn_(start_) {}
+Progress::Progress(std::optional<std::size_t> total, const char *unit)
+    : total_(total), unit_(unit), shown_(progressShown()), start_(Clock::now()), lastDrawn_(start_) {}
 
 void Progress::draw(std::size_t done, Clock::time_point now) {
     lastDrawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     // Clears what a longer line before left.
-    std::fprintf(stderr, "\r%s\033[K", progressText(done, total_, seconds).c_str());
+    std::fprintf(stderr, "\r%s\033[K", progressText(done, total_, seconds, unit_).c_str());
     std::fflush(stderr);
 }
 

@@ -12,13 +12,13 @@ namespace twostar::cli {
 
 // Box-Muller on the 64-bit Mersenne Twister, whose sequence the standard
 // fixes; std::normal_distribution differs between standard libraries.
-double Simulator::Gaussian::next() {
+double GaussianSequence::next() {
     const double u1 = 1 - uniform();  // (0, 1]: keeps the logarithm finite
     const double u2 = uniform();
     return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
 }
 
-double Simulator::Gaussian::uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }  // [0, 1)
+double GaussianSequence::uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }  // [0, 1)
 
 Measurements predictMeasurements(const Scenario &g, const GeoPoint &emitter, double timeBiasSeconds,
                                  double frequencyBiasHertz) {

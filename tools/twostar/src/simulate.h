@@ -25,6 +25,17 @@ struct SimulationSettings {
 Measurements predictMeasurements(const Scenario &geometry, const GeoPoint &emitter, double timeBiasSeconds,
                                  double frequencyBiasHertz);
 
+// Standard normal draws from one seeded sequence, the same on every platform.
+class GaussianSequence {
+public:
+    explicit GaussianSequence(std::uint64_t seed) : engine_(seed) {}
+    double next();
+
+private:
+    double uniform();
+    std::mt19937_64 engine_;
+};
+
 // Scenarios of geometry with measurements of settings.emitter, one after
 // another, each with its own noise draw from one seeded sequence (the same
 // on every platform).
@@ -36,20 +47,10 @@ public:
     const Scenario &noiseFree() const { return scenario_; }
 
 private:
-    class Gaussian {
-    public:
-        explicit Gaussian(std::uint64_t seed) : engine_(seed) {}
-        double next();
-
-    private:
-        double uniform();
-        std::mt19937_64 engine_;
-    };
-
     Scenario scenario_;  // with the noise-free measurements
     MeasurementDeviations noise_;
     bool noisy_;
-    Gaussian gaussian_;
+    GaussianSequence gaussian_;
 };
 
 // The first count scenarios of a Simulator.

@@ -198,4 +198,13 @@ DegreeLengths degreeLengthsAt(const GeoPoint &p) {
     return {(meridian + p.height) * kDegToRad, (primeVertical + p.height) * std::cos(p.lat * kDegToRad) * kDegToRad};
 }
 
+double ellipseSigmas(const GeoPoint &fix, const FixQuality &q, const GeoPoint &point) {
+    const DegreeLengths d = degreeLengthsAt(fix);
+    const double east = std::remainder(point.lon - fix.lon, 360.0) * d.lonMeters, north = (point.lat - fix.lat) * d.latMeters;
+    const double angle = q.orientation * std::numbers::pi / 180;  // clockwise from north
+    const double along = north * std::cos(angle) + east * std::sin(angle);
+    const double across = -north * std::sin(angle) + east * std::cos(angle);
+    return std::hypot(along / q.semiMajor, across / q.semiMinor);
+}
+
 }  // namespace twostar::cli

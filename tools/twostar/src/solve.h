@@ -102,4 +102,9 @@ struct DegreeLengths {
 };
 DegreeLengths degreeLengthsAt(const GeoPoint &point);
 
+// How far a point lies from a fix in units of the fix's 1-sigma ellipse
+// (the Mahalanobis distance on the local horizontal): within 3 it lies
+// inside the 3-sigma ellipse.
+double ellipseSigmas(const GeoPoint &fix, const FixQuality &quality, const GeoPoint &point);
+
 }  // namespace twostar::cli

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnexpectedArgument", {}, {"fix", "a.json", "b.json"}, kBadInput,
                 "twostar fix: unexpected argument \"b.json\""},
         BadCase{"UnknownSubcommand", {}, {"frob", "x.json"}, kBadInput,
-                "twostar: unknown subcommand \"frob\"; the subcommands are demo, simulate, fix, lines, plot"},
+                "twostar: unknown subcommand \"frob\"; the subcommands are demo, simulate, fix, lines, measure, plot"},
         BadCase{"ConfidenceNotAProbability", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"fix", "scenario.json", "--confidence", "1"}, kBadInput,
                 "--confidence must be a probability above 0 and below 1, such as 0.95"},

@@ -10,7 +10,7 @@
 namespace twostar::tool_test {
 namespace {
 
-const char *const kSubcommands[] = {"demo", "simulate", "fix", "lines", "plot"};
+const char *const kSubcommands[] = {"demo", "simulate", "fix", "lines", "measure", "plot"};
 
 // The lines of the help that describe an option, with the description folded onto them.
 std::vector<std::string> optionEntries(const std::string &help) {

@@ -1,0 +1,18 @@
+// A drawing encoded as PNG, SVG or PDF with cairo.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <cairo.h>
+
+#include "map_plot.h"
+
+namespace twostar::cli {
+
+// Calls draw on a surface of width x height pixels (points in SVG and PDF)
+// and returns the encoded file. Throws IoFailure, naming what, if cairo fails.
+std::string encodeImage(ImageFormat format, double width, double height, const std::function<void(cairo_t *)> &draw,
+                        const std::string &what);
+
+}  // namespace twostar::cli
