@@ -173,9 +173,13 @@ RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double spacing) {
 }
 
 int RowSkip::safeNodes(double rho, double slope) const {
-    const int alongRow = safeNodes(rho);
+    if (!enabled_ || std::isinf(rho)) return 0;
+    // safeNodes(rho)'s clearance: enabled, the Lipschitz constant is finite,
+    // so the distance term it subtracts is zero.
     const double clear = std::fabs(rho) - margin_;
-    if (!enabled_ || !(clear > 0) || std::isinf(rho) || !(secondDerivative_ < kInfinity)) return alongRow;
+    if (!(clear > 0)) return 0;
+    const int alongRow = clampNodes(clear * cellsPerUnit_);
+    if (!(secondDerivative_ < kInfinity)) return alongRow;
     // In units of the clearance, and only where no square below can underflow
     // or overflow: a root lost to underflow would reach too far.
     // One reciprocal for both: its rounding is far inside the slack of nodesPerRadian_.
