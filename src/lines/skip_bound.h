@@ -35,11 +35,21 @@ inline int clampNodes(double nodes) {
     return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
 }
 
-// The bound along one row of cells of the given width in degrees.
+// What every row of a line takes alike from its bound and its cells.
+struct LineSkip {
+    // spacing: the widest distance of two nodes of a row, degrees.
+    LineSkip(const SkipBound &bound, double spacing);
+
+    SkipBound bound;
+    double cell;            // radians, at least the spacing of two nodes
+    double nodesPerRadian;  // 1 / cell, rounded down
+    double slopeRounding;   // of a computed derivative, per metre of the row's radius
+};
+
+// The bound along one row of a line's cells.
 class RowSkip {
 public:
-    // spacing: the widest distance of two nodes of the row, degrees.
-    RowSkip(const SkipBound &bound, const Parallel &row, double spacing);
+    RowSkip(const LineSkip &line, const Parallel &row);
     // How many nodes after one with residual rho are sure to have a residual
     // of the same sign, not zero: the cells between them hold no crossing.
     int safeNodes(double rho) const { return safeNodesAway(rho, 0); }
