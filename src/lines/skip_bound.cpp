@@ -181,8 +181,8 @@ RowSkip::RowSkip(const LineSkip &line, const Parallel &row) {
 
 int RowSkip::safeNodes(double rho, double slope) const {
     if (!enabled_ || std::isinf(rho)) return 0;
-    // safeNodes(rho)'s clearance: enabled, the Lipschitz constant is finite,
-    // so the distance term it subtracts is zero.
+    // safeNodesAway(rho, 0)'s clearance: enabled, the Lipschitz constant is
+    // finite, so the distance term it subtracts is zero.
     const double clear = std::fabs(rho) - margin_;
     if (!(clear > 0)) return 0;
     const int alongRow = clampNodes(clear * cellsPerUnit_);
