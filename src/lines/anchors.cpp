@@ -9,13 +9,20 @@ namespace twostar {
 void Anchors::beginRow(double gap, const RowSkip &bound) {
     current_ = 1 - current_;
     previousCount_ = currentCount_;
-    currentCount_ = intervalCount_ = cursor_ = 0;
+    currentCount_ = cursor_ = 0;
+    // Locals the compiler can keep in registers: the stores below could
+    // otherwise alias the bound's members and the counts.
+    const RowSkip skip = bound;
+    Anchor *const previous = rows_[1 - current_].data();
+    Interval *const intervals = intervals_.data();
+    std::size_t count = 0;
     for (std::size_t i = 0; i < previousCount_; ++i) {
-        Anchor &a = rows_[1 - current_][i];
+        Anchor &a = previous[i];
         a.distance += gap;
-        const int reach = a.age < kMaxAge ? bound.safeNodesAway(a.rho, a.distance) : 0;
-        if (reach > 0) intervals_[intervalCount_++] = {a.node - reach, a.node + reach, a.rho > 0, static_cast<int>(i)};
+        const int reach = a.age < kMaxAge ? skip.safeNodesAway(a.rho, a.distance) : 0;
+        if (reach > 0) intervals[count++] = {a.node - reach, a.node + reach, a.rho > 0, static_cast<int>(i)};
     }
+    intervalCount_ = count;
 }
 
 bool Anchors::startRun(bool &positive, int &last) {

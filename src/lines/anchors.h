@@ -45,7 +45,8 @@ private:
         int anchor;       // index into the previous row's anchors
     };
 
-    void carryOn(const Anchor &a);
+    // Appends a to the count anchors of row unless full or out of order.
+    static void append(Anchor *row, std::size_t &count, const Anchor &a);
 
     // Older anchors mostly repeat what younger ones tell; a count that trades
     // work, not bits (20 measured fastest on the standard scenarios, against 6).
@@ -66,30 +67,32 @@ double rowGap(const Parallel &a, const Parallel &b);
 
 // Small and called at every step of a row scan: defined here to be inlined.
 
-inline void Anchors::record(int node, double rho) {
-    std::array<Anchor, kCapacity> &row = rows_[current_];
-    if (currentCount_ < kCapacity && (currentCount_ == 0 || row[currentCount_ - 1].node < node))
-        row[currentCount_++] = {node, rho, 0, 0};
+inline void Anchors::append(Anchor *row, std::size_t &count, const Anchor &a) {
+    if (count < kCapacity && (count == 0 || row[count - 1].node < a.node)) row[count++] = a;
 }
 
-inline void Anchors::carryOn(const Anchor &a) {
-    std::array<Anchor, kCapacity> &row = rows_[current_];
-    if (currentCount_ < kCapacity && (currentCount_ == 0 || row[currentCount_ - 1].node < a.node))
-        row[currentCount_++] = {a.node, a.rho, a.distance, a.age + 1};
-}
+inline void Anchors::record(int node, double rho) { append(rows_[current_].data(), currentCount_, {node, rho, 0, 0}); }
 
 inline int Anchors::extend(int front, bool positive) {
-    for (std::size_t k = cursor_; k < intervalCount_; ++k) {
+    // Locals the compiler can keep in registers across the stores.
+    const Anchor *const previous = rows_[1 - current_].data();
+    Anchor *const row = rows_[current_].data();
+    std::size_t count = currentCount_, cursor = cursor_;
+    const std::size_t intervals = intervalCount_;
+    for (std::size_t k = cursor; k < intervals; ++k) {
         const Interval &i = intervals_[k];
         if (i.last <= front) {
-            if (k == cursor_) ++cursor_;
+            if (k == cursor) ++cursor;
             continue;
         }
         // Intervals come by the node they stand on: the first out of reach ends the run.
         if (i.first > front + 1 || i.positive != positive) break;
         front = i.last;
-        carryOn(rows_[1 - current_][i.anchor]);
+        const Anchor &a = previous[i.anchor];
+        append(row, count, {a.node, a.rho, a.distance, a.age + 1});
     }
+    currentCount_ = count;
+    cursor_ = cursor;
     return front;
 }
 

@@ -29,7 +29,7 @@ LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {
     nodes_.push_back({lonMin, kUnknown, kUnknown});
     for (double lo = lonMin;;) {
         const double next = lo + step;
-        if (size() == kMaxNodes) {
+        if (nodes_.size() == kMaxNodes) {
             complete_ = false;
             break;
         }
@@ -37,7 +37,8 @@ LongitudeNodes::LongitudeNodes(double lonMin, double lonMax, double step) {
         if (next == lo || !(lonMax > next)) break;
         lo = next;
     }
-    const int cells = size() - 1;
+    count_ = static_cast<int>(nodes_.size());
+    const int cells = count_ - 1;
     if (cells > 0) cellsPerDegree_ = cells / (nodes_[cells].lon - nodes_[0].lon);
 }
 

@@ -27,7 +27,7 @@ public:
     LongitudeNodes(double lonMin, double lonMax, double step);
 
     // Nodes held; a scan of more cells than kMaxNodes goes on beyond them.
-    int size() const { return static_cast<int>(nodes_.size()); }
+    int size() const { return count_; }
     // Whether the table ends where every row scan ends.
     bool complete() const { return complete_; }
     const LongitudeNode &operator[](int k) const {
@@ -51,6 +51,7 @@ public:
 
 private:
     mutable std::vector<LongitudeNode> nodes_;  // cosLon NaN until first asked for
+    int count_ = 0;  // nodes_.size(), asked at every step of a row scan
     bool complete_ = true;
     double cellsPerDegree_ = 0;  // of the held nodes, on average: a first guess for cellOf
 };

@@ -151,20 +151,27 @@ SkipBound skipBound(const FdoaResidual &rho) {
     return finish(lipschitz, curvature, lipschitz, magnitudes, scale);
 }
 
-RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double spacing) {
+LineSkip::LineSkip(const SkipBound &bound, double spacing)
+    : bound(bound),
+      cell(spacing * kDegToRad * kSlack),
+      nodesPerRadian(1 / (cell * kSlack)),
+      slopeRounding(kRelativeRounding * bound.gradientTerms) {}
+
+RowSkip::RowSkip(const LineSkip &line, const Parallel &row) {
+    const SkipBound &bound = line.bound;
     const double radius = row.radius * std::fabs(row.cosLat) * kSlack;
-    const double cell = spacing * kDegToRad * kSlack;  // radians
+    const double cell = line.cell;
     lipschitz_ = bound.lipschitz;
     perCell_ = bound.lipschitz * radius * cell;
     margin_ = bound.margin;
     enabled_ = bound.enabled && std::isfinite(perCell_);
     cell_ = cell;
-    // Reciprocals taken once per row, shrunk against their own rounding.
+    // Reciprocals shrunk against their own rounding; the cell's is the line's.
     cellsPerUnit_ = 1 / (perCell_ * kSlack);
-    nodesPerRadian_ = 1 / (cell * kSlack);
+    nodesPerRadian_ = line.nodesPerRadian;
     secondDerivative_ = (bound.curvature * radius * radius + bound.lipschitz * radius) * kSlack;
     interpolationSlack_ = secondDerivative_ * cell * cell / 8 * kSlack + margin_;
-    slopeError_ = kRelativeRounding * bound.gradientTerms * radius +
+    slopeError_ = line.slopeRounding * radius +
                   (bound.curvature * radius + bound.lipschitz) * 2 * kPointError + bound.absoluteError * radius;
     if (!enabled_ || !std::isfinite(interpolationSlack_) || !std::isfinite(slopeError_)) {
         interpolationSlack_ = kInfinity;
@@ -173,9 +180,13 @@ RowSkip::RowSkip(const SkipBound &bound, const Parallel &row, double spacing) {
 }
 
 int RowSkip::safeNodes(double rho, double slope) const {
-    const int alongRow = safeNodes(rho);
+    if (!enabled_ || std::isinf(rho)) return 0;
+    // safeNodesAway(rho, 0)'s clearance: enabled, the Lipschitz constant is
+    // finite, so the distance term it subtracts is zero.
     const double clear = std::fabs(rho) - margin_;
-    if (!enabled_ || !(clear > 0) || std::isinf(rho) || !(secondDerivative_ < kInfinity)) return alongRow;
+    if (!(clear > 0)) return 0;
+    const int alongRow = clampNodes(clear * cellsPerUnit_);
+    if (!(secondDerivative_ < kInfinity)) return alongRow;
     // In units of the clearance, and only where no square below can underflow
     // or overflow: a root lost to underflow would reach too far.
     // One reciprocal for both: its rounding is far inside the slack of nodesPerRadian_.

@@ -35,24 +35,32 @@ inline int clampNodes(double nodes) {
     return nodes >= kMaxNodes ? static_cast<int>(kMaxNodes) : static_cast<int>(nodes);
 }
 
-// The bound along one row of cells of the given width in degrees.
+// What every row of a line takes alike from its bound and its cells.
+struct LineSkip {
+    // spacing: the widest distance of two nodes of a row, degrees.
+    LineSkip(const SkipBound &bound, double spacing);
+
+    SkipBound bound;
+    double cell;            // radians, at least the spacing of two nodes
+    double nodesPerRadian;  // 1 / cell, rounded down
+    double slopeRounding;   // of a computed derivative, per metre of the row's radius
+};
+
+// The bound along one row of a line's cells.
 class RowSkip {
 public:
-    // spacing: the widest distance of two nodes of the row, degrees.
-    RowSkip(const SkipBound &bound, const Parallel &row, double spacing);
-    // How many nodes after one with residual rho are sure to have a residual
-    // of the same sign, not zero: the cells between them hold no crossing.
-    int safeNodes(double rho) const { return safeNodesAway(rho, 0); }
-    // The same for a residual computed at a grid point distance metres from
-    // this row's point at the node's longitude.
+    RowSkip(const LineSkip &line, const Parallel &row);
+    // How many nodes after one are sure to have a residual of the same sign,
+    // not zero, as rho, computed at a grid point distance metres from this
+    // row's point at the node's longitude: the cells between them hold no crossing.
     int safeNodesAway(double rho, double distance) const {
         if (!enabled_ || std::isinf(rho)) return 0;
         const double clear = std::fabs(rho) - lipschitz_ * distance - margin_;
         if (!(clear > 0)) return 0;
         return clampNodes(clear * cellsPerUnit_);  // +inf where the residual cannot change
     }
-    // The same, knowing also the residual's derivative with respect to the
-    // longitude in radians: where the residual
+    // The same for a residual rho of this row's node, knowing also its
+    // derivative with respect to the longitude in radians: where the residual
     // moves away from zero, or slowly towards it, the second-derivative bound
     // reaches further than the first.
     int safeNodes(double rho, double slope) const;

@@ -260,7 +260,7 @@ std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
-    const double spacing = widestNodeSpacing(lonMin, lonMax, step);
+    const LineSkip lineSkip(bound, widestNodeSpacing(lonMin, lonMax, step));
     Anchors anchors;
     Parallel previousRow = tables ? tables->parallels.front() : parallelAt(latMin, 0);
     // First crossings of the last two rows scanned, for the next row's guess.
@@ -270,7 +270,7 @@ std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual
         const bool tabled = tables && row < tables->parallels.size();
         const RowScan<Residual> scan{residual, nodes, tabled ? tables->parallels[row] : parallelAt(lat, 0),
                                      certainSign};
-        const RowSkip skip(bound, scan.row, spacing);
+        const RowSkip skip(lineSkip, scan.row);
         anchors.beginRow(tabled ? tables->gaps[row] : rowGap(previousRow, scan.row), skip);
         previousRow = scan.row;
         const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step,
