@@ -15,11 +15,12 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 4
 
-# The prefix made once, before the tests start their programs side by side,
-# and one server kept for them all, so that no test's output pipe is held
-# open by a server it started.
-[ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver -w; }
+# One server for all tests, and the prefix made (if new) and its services
+# started before them: a server or service that a test's program started
+# would hold its output pipe open, and ctest would wait for it.
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
+wineboot --init </dev/null >/dev/null 2>&1
 ctest --preset windows -j 4
 
 # Every line of the golden file, the cases ctest leaves disabled too: their
