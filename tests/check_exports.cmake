@@ -1,10 +1,14 @@
 # Fails unless the shared library defines exactly the functions its public
 # header declares, all of them named TwoStar_* or freeBuff.
 # cmake -DNM=<nm> -DLIBRARY=<libtwostar.so> -DHEADER=<twostar.h> -P check_exports.cmake
-# (-DOBJDUMP=<objdump> for a DLL)
+# (-DOBJDUMP=<objdump> for a DLL; -DLEFT_OUT=<names> for declared functions
+# that this build leaves out)
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "TWOSTAR_CALL [A-Za-z_][A-Za-z0-9_]*\\(" declared "${header}")
 list(TRANSFORM declared REPLACE "TWOSTAR_CALL ([A-Za-z0-9_]+)\\(" "\\1")
+if(LEFT_OUT)
+  list(REMOVE_ITEM declared ${LEFT_OUT})
+endif()
 list(SORT declared)
 if(NOT declared)
   message(FATAL_ERROR "no exported function declared in ${HEADER}")

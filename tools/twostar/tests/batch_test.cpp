@@ -51,6 +51,34 @@ TEST(Batch, ResultsMatchOneByOneRunsInInputOrder) {
         << "noisy scenarios give different fixes, so the order is checked";
 }
 
+// Records with references or an assumed height are calibrated and fixed one by
+// one; the batch must not hand them to the plain batch fix with the others.
+TEST(Batch, RecordsWithAPriorAreFixedAsAlone) {
+    Scratch scratch;
+    json withHeight = json::parse(linesOf(readFile(example("batch.jsonl"))).front());
+    withHeight["assumedHeightMeters"] = 1500;
+    const std::vector<std::string> records = {json::parse(readFile(example("europe-references.json"))).dump(),
+                                              linesOf(readFile(example("batch.jsonl"))).front(), withHeight.dump()};
+    std::string input;
+    for (const std::string &r : records) input += r + "\n";
+    const ToolRun batch = runTool(scratch.path(), {"fix", "-"}, input);
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    const std::vector<std::string> results = linesOf(batch.out);
+    ASSERT_EQ(results.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i + 1));
+        const ToolRun single = runTool(scratch.path(), {"fix", "-"}, records[i]);
+        ASSERT_EQ(single.exitCode, 0) << single.err;
+        json result = json::parse(results[i]), alone = json::parse(single.out);
+        result.erase("line");
+        alone.erase("line");
+        EXPECT_EQ(result, alone);
+    }
+    EXPECT_TRUE(json::parse(results[0]).contains("calibration"));
+    EXPECT_NE(json::parse(results[1]).at("primary"), json::parse(results[2]).at("primary"))
+        << "the assumed height moves the fix";
+}
+
 TEST(Batch, ManyRecordsOnFewThreadsComeOutAsOnOne) {
     // More records than the threads hold in flight, so the window of results
     // waiting for their turn fills and drains many times over.
