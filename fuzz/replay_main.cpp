@@ -29,7 +29,7 @@ int main(int argc, char **argv) {
         for (const auto &path : inputsOf(argv[i])) {
             std::ifstream file(path, std::ios::binary);
             if (!file) {
-                std::fprintf(stderr, "cannot read %s\n", path.c_str());
+                std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
                 return 1;
             }
             const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};

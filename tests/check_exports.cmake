@@ -1,37 +1,48 @@
 # Fails unless the shared library defines exactly the functions its public
 # header declares, all of them named TwoStar_* or freeBuff.
-# The measurement and the orbits are declared always but built only with
-# TWOSTAR_MEASURE and TWOSTAR_ORBITS.
-# cmake -DNM=<nm> -DLIBRARY=<libtwostar.so> -DHEADER=<twostar.h> -DMEASURE=<ON|OFF> -DORBITS=<ON|OFF> -P check_exports.cmake
+# cmake -DNM=<nm> -DLIBRARY=<libtwostar.so> -DHEADER=<twostar.h> -P check_exports.cmake
+# (-DOBJDUMP=<objdump> for a DLL; -DLEFT_OUT=<names> for declared functions
+# that this build leaves out)
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "TWOSTAR_CALL [A-Za-z_][A-Za-z0-9_]*\\(" declared "${header}")
 list(TRANSFORM declared REPLACE "TWOSTAR_CALL ([A-Za-z0-9_]+)\\(" "\\1")
-if(NOT MEASURE)
-  list(REMOVE_ITEM declared TwoStar_MEASURE)
-endif()
-if(NOT ORBITS)
-  list(REMOVE_ITEM declared TwoStar_TLE TwoStar_OEM)
+if(LEFT_OUT)
+  list(REMOVE_ITEM declared ${LEFT_OUT})
 endif()
 list(SORT declared)
 if(NOT declared)
   message(FATAL_ERROR "no exported function declared in ${HEADER}")
 endif()
 
-execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
-                OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(exported)
-foreach(line IN LISTS lines)
-  # "address type name[@version]"; version nodes themselves are absolute (A).
-  if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) ([^@ ]+)")
-    if(NOT CMAKE_MATCH_1 STREQUAL "A")
-      list(APPEND exported "${CMAKE_MATCH_2}")
-    endif()
+if(LIBRARY MATCHES "\\.dll$")
+  # A DLL's names are those of its export table, one "[ordinal] name" a line.
+  execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
   endif()
-endforeach()
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n[^\n]+(\n[^\n]+)*" table "${listing}")
+  string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_]*" entries "${table}")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^.* " "" name "${entry}")
+    list(APPEND exported "${name}")
+  endforeach()
+else()
+  execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # "address type name[@version]"; version nodes themselves are absolute (A).
+    if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) ([^@ ]+)")
+      if(NOT CMAKE_MATCH_1 STREQUAL "A")
+        list(APPEND exported "${CMAKE_MATCH_2}")
+      endif()
+    endif()
+  endforeach()
+endif()
 list(SORT exported)
 
 foreach(name IN LISTS declared)

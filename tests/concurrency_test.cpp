@@ -3,9 +3,10 @@
 // across calls.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <iterator>
-#include <latch>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -186,6 +187,23 @@ const Export kExports[] = {
     {"TwoStar_CALIBRATE", calibratedFix},
 };
 
+// Lets the threads go together once all have arrived. Not std::latch: built
+// with mingw-w64 and run under Wine, its wait now and then never returns.
+class StartGate {
+public:
+    explicit StartGate(int threads) : waiting_(threads) {}
+    void arriveAndWait() {
+        std::unique_lock lock(mutex_);
+        if (--waiting_ == 0) opened_.notify_all();
+        else opened_.wait(lock, [this] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int waiting_;
+};
+
 bool sameWritten(const Written &a, const Written &b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -200,11 +218,11 @@ TEST(Concurrency, EveryExportOnEightThreadsGivesTheSingleThreadedBits) {
 
     constexpr int kThreads = 8;
     std::vector<std::vector<Written>> together(kThreads, std::vector<Written>(kExportCount));
-    std::latch start(kThreads);
+    StartGate start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            start.arrive_and_wait();
+            start.arriveAndWait();
             // Each thread starts at another export, so that different ones overlap.
             for (std::size_t k = 0; k < kExportCount; ++k) {
                 const std::size_t i = (k + t) % kExportCount;

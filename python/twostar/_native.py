@@ -206,7 +206,7 @@ _SIGNATURES = {
 def file_names() -> list[str]:
     """The library's file names on this platform, the versioned one first."""
     if sys.platform == "win32":
-        return ["twostar.dll"]
+        return ["twostar.dll", "libtwostar.dll"]  # as MSVC and MinGW name it
     if sys.platform == "darwin":
         return [f"libtwostar.{SOVERSION}.dylib", "libtwostar.dylib"]
     return [f"libtwostar.so.{SOVERSION}", "libtwostar.so"]

@@ -134,7 +134,7 @@ def same_bits(a, b):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("probe")
+    parser.add_argument("probe", nargs="+", help="the probe program, after the emulator that runs it if any")
     parser.add_argument("--points", type=int, default=4000)
     parser.add_argument("--seed", type=int, default=20260321)
     args = parser.parse_args()
@@ -152,7 +152,7 @@ def main():
             lines.append(f"point {float.hex(lon)} {float.hex(lat)}")
             cases.append((scenario, lon, lat))
 
-    run = subprocess.run([args.probe], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
+    run = subprocess.run(args.probe, input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
     printed = run.stdout.split("\n")[:-1]
     if len(printed) != len(cases):
         sys.exit(f"the probe printed {len(printed)} lines for {len(cases)} points")
