@@ -1,9 +1,11 @@
 #include "commands.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "data_folder.h"
 #include "demo.h"
 #include "failures.h"
 #include "fix_report.h"
@@ -44,6 +46,12 @@ Scenario readPlausible(const std::string &path, const char *command) {
     return single.scenario;
 }
 
+// The situation with its fixes named, where there is a gazetteer.
+Situation namedSituation(Situation situation) {
+    if (const Gazetteer *gazetteer = sharedGazetteer()) nameFixes(situation, *gazetteer);
+    return situation;
+}
+
 // The lines one standard deviation either side of each measurement.
 void addSpread(MapContent &content, const Scenario &scenario, const SearchArea &area) {
     if (!scenario.standardDeviations) return;
@@ -75,13 +83,23 @@ std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::s
     return coast;
 }
 
+// GSHHS shores where asked for (the option or the variable), or where there is no base map.
+bool gshhsAsked(const std::string &option) {
+    const char *variable = std::getenv(kCoastlineVariable);
+    return !option.empty() || (variable && *variable);
+}
+
 std::string mapImage(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
                      ImageFormat format) {
     const Situation framed = inAreaFrame(situation);
-    const std::optional<Coastlines> coast = coastlinesFor(framed, coastOption);
+    const std::optional<BaseMap> base = loadBaseMap(dataFolder(), mapExtent(framed));
+    const bool shoresAsked = gshhsAsked(coastOption);
+    const std::optional<Coastlines> coast = shoresAsked || !base ? coastlinesFor(framed, coastOption) : std::nullopt;
     MapContent content;
+    content.shoresFromGshhs = shoresAsked;
     content.situation = &framed;
     content.coastlines = coast ? &*coast : nullptr;
+    content.baseMap = base ? &*base : nullptr;
     addSpread(content, scenario, situation.area);
     addFixDetails(content, scenario);
     return drawMap(content, format);
@@ -143,7 +161,8 @@ void runDemo(const DemoOptions &options) {
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
     const Fix fix = computeFix(scenario, kHorizonDegrees);
-    const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
+    const Situation situation =
+        namedSituation(makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix));
 
     // Everything made before anything is written, and the four written together or not at all.
     const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
@@ -163,7 +182,7 @@ void runDemo(const DemoOptions &options) {
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
     report += "reference      " + latLonText(scenario.refSite) + "\n\n";
-    report += fixToText(fix, scenario, {}, {});
+    report += fixToText(fix, scenario, {}, ReportSettings{std::nullopt, sharedGazetteer()});
     report += "lines          " + std::to_string(situation.tdoa.rowCount) + " rows of the time-difference line, " +
               std::to_string(situation.fdoa.rowCount) + " of the frequency-difference line,\n               in " +
               areaText(situation.area) + "\n";
@@ -222,7 +241,7 @@ std::string lineFormatFor(const LinesOptions &options) {
 void runLines(const LinesOptions &options) {
     const std::string format = lineFormatFor(options);
     const Scenario scenario = readPlausible(options.input, "lines");
-    const Situation situation = makeSituation(scenario);
+    const Situation situation = namedSituation(makeSituation(scenario));
     const std::string out = format == "geojson" ? toGeoJson(situation)
                             : format == "kml"   ? toKml(situation)
                                                 : toCsv(situation);
@@ -233,7 +252,7 @@ void runPlot(const PlotOptions &options) {
     const std::optional<ImageFormat> format = imageFormatOf(options.output);
     if (!format) throw BadInput(options.output + ": the map's file name must end in .png, .svg or .pdf");
     const Scenario scenario = readPlausible(options.input, "plot");
-    const Situation situation = makeSituation(scenario);
+    const Situation situation = namedSituation(makeSituation(scenario));
     writeOutput(options.output, mapImage(situation, scenario, options.coastlines, *format));
 }
 

@@ -26,6 +26,7 @@ FixCommandSettings fixCommandSettingsOf(const FixOptions &options) {
                       : options.format == "csv" ? FixFormat::csv
                                                 : FixFormat::json;
     settings.report.confidence = options.confidence;
+    settings.report.gazetteer = sharedGazetteer();
     requireNumber("--elevation-mask", options.elevationMask, -90, 90);
     settings.elevationMaskDegrees = options.elevationMask;
     return settings;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "coastlines.h"
+#include "map_basemap.h"
 #include "situation.h"
 #include "solve.h"
 
@@ -24,7 +25,9 @@ struct MapContent {
     std::vector<TracedLine> tdoaSpread, fdoaSpread;
     // Fixes whose ellipse may be too small for the map; the map enlarges those.
     std::vector<FixDetail> fixDetails;
-    const Coastlines *coastlines = nullptr;  // null: drawn without
+    const Coastlines *coastlines = nullptr;  // GSHHS shores; null: drawn without
+    const BaseMap *baseMap = nullptr;        // countries; null: drawn without
+    bool shoresFromGshhs = false;  // asked for: the countries are then drawn as outlines, not as land
 };
 
 }  // namespace twostar::cli

@@ -47,6 +47,24 @@ void drawCoastlines(cairo_t *cr, const Projection &p, const Coastlines &coast) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
+// Each country filled as land and outlined: its outline is its border and its shore.
+void drawCountries(cairo_t *cr, const Projection &p, const BaseMap &base, bool filled) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_line_width(cr, kBorderLineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const Shape &country : base.countries) {
+        cairo_new_path(cr);
+        for (const Ring &ring : country.rings) ringPath(cr, p, ring);
+        if (filled) {
+            setColour(cr, kLand);
+            cairo_fill_preserve(cr);
+        }
+        setColour(cr, kBorder);
+        cairo_stroke(cr);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
 void drawGraticule(cairo_t *cr, const Projection &p) {
     const double step = graticuleStep(p.box);
     cairo_set_line_width(cr, kGridLineWidth);
@@ -119,10 +137,23 @@ std::string fixSummary(const Situation &s) {
         if (place == s.places.end()) return "none";
         GeoPoint point = place->point;  // in the map's frame, named as everywhere else
         point.lon = lonNear(point.lon, 0);
-        return latLonText(point);
+        if (!place->whereabouts) return latLonText(point);
+        const Whereabouts &w = *place->whereabouts;
+        return latLonText(point) + " (" + (w.country.empty() ? "at sea" : w.country) + ", " +
+               distanceText(w.nearestMeters) + " from " + w.nearest.name + ")";
     };
     return "primary fix " + describe(PlaceKind::primaryFix) + "   ·   secondary fix " +
            describe(PlaceKind::secondaryFix);
+}
+
+// Whose data the map shows; GeoNames asks for the credit wherever its places are named.
+std::string creditText(const MapContent &content) {
+    std::string credit = content.coastlines ? "shores: GSHHS" : "";
+    if (content.baseMap) credit += (credit.empty() ? "" : " · ") + std::string("borders: Natural Earth");
+    const auto &places = content.situation->places;
+    if (std::any_of(places.begin(), places.end(), [](const Place &p) { return p.whereabouts.has_value(); }))
+        credit += (credit.empty() ? "" : " · ") + std::string("places: GeoNames (CC BY 4.0)");
+    return credit;
 }
 
 void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
@@ -137,6 +168,7 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     setColour(cr, kOcean);
     cairo_paint(cr);
     if (content.coastlines) drawCoastlines(cr, p, *content.coastlines);
+    if (content.baseMap) drawCountries(cr, p, *content.baseMap, !content.shoresFromGshhs);
     cairo_restore(cr);
 
     drawGraticule(cr, p);
@@ -182,6 +214,8 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     fittedText(cr, s.title.empty() ? "twostar" : s.title, p.left, 26, p.width(), kTitleFontSize);
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     text(cr, fixSummary(s), p.left, 48, Align::left, kSummaryFontSize);
+    setColour(cr, kGrid);
+    text(cr, creditText(content), p.left + p.width(), p.top + p.height() + 32, Align::right, kCreditFontSize);
 }
 
 cairo_status_t appendTo(void *closure, const unsigned char *data, unsigned int length) {

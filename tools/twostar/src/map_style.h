@@ -12,6 +12,7 @@ constexpr Rgb kPaper = {1, 1, 1};
 constexpr Rgb kOcean = {0.86, 0.92, 0.97};
 constexpr Rgb kLand = {0.96, 0.95, 0.91};
 constexpr Rgb kShore = {0.55, 0.57, 0.55};
+constexpr Rgb kBorder = {0.50, 0.50, 0.50};
 constexpr Rgb kGrid = {0.45, 0.50, 0.58};
 constexpr Rgb kInk = {0.12, 0.12, 0.14};
 constexpr Rgb kTdoaColour = {0.84, 0.15, 0.16};
@@ -30,7 +31,7 @@ constexpr double kLeadAlpha = 0.6;         // of the line from a fix to its enla
 constexpr double kLegendPaperAlpha = 0.88;
 
 constexpr double kMainLineWidth = 3, kSpreadLineWidth = 1.4;
-constexpr double kShoreLineWidth = 0.7, kGridLineWidth = 0.6;
+constexpr double kShoreLineWidth = 0.7, kGridLineWidth = 0.6, kBorderLineWidth = 0.7;
 constexpr double kMarkerOutlineWidth = 1.2, kEmitterCrossWidth = 2.2;
 constexpr double kEllipseLineWidth = 1.8, kCepLineWidth = 1.3;
 constexpr double kAreaEdgeWidth = 1.2;
@@ -47,6 +48,6 @@ constexpr Dash kDottedDash = {2, 3};  // the CEP50 circle and the search area's 
 constexpr const char *kFontFamily = "sans-serif";
 constexpr double kTitleFontSize = 17, kSummaryFontSize = 13;
 constexpr double kAxisFontSize = 12, kLegendFontSize = 12.5;
-constexpr double kInsetTitleFontSize = 11.5, kScaleFontSize = 11;
+constexpr double kInsetTitleFontSize = 11.5, kScaleFontSize = 11, kCreditFontSize = 9;
 
 }  // namespace twostar::cli

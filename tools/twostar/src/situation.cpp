@@ -17,9 +17,11 @@ std::vector<Place> placesOf(const Scenario &s, const Fix &fix) {
                                  {PlaceKind::station, "station 2", s.station2},
                                  {PlaceKind::reference, "reference", s.refSite}};
     if (s.emitter) places.push_back({PlaceKind::emitter, "true emitter", *s.emitter});
-    if (fix.primary) places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary, fix.primaryQuality});
+    if (fix.primary)
+        places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary, fix.primaryQuality, fix.report.primary});
     if (fix.secondary)
-        places.push_back({PlaceKind::secondaryFix, "secondary fix", *fix.secondary, fix.secondaryQuality});
+        places.push_back(
+            {PlaceKind::secondaryFix, "secondary fix", *fix.secondary, fix.secondaryQuality, fix.report.secondary});
     return places;
 }
 
@@ -30,6 +32,13 @@ Situation makeSituation(const Scenario &scenario, const Lines &lines, const Fix 
 
 Situation makeSituation(const Scenario &scenario) {
     return makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), computeFix(scenario, kHorizonDegrees));
+}
+
+bool isFix(PlaceKind kind) { return kind == PlaceKind::primaryFix || kind == PlaceKind::secondaryFix; }
+
+void nameFixes(Situation &situation, const Gazetteer &gazetteer) {
+    for (Place &place : situation.places)
+        if (isFix(place.kind)) place.whereabouts = gazetteer.whereabouts(place.point);
 }
 
 const char *kindName(PlaceKind kind) {

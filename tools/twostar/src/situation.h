@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "branches.h"
+#include "gazetteer.h"
 #include "scenario.h"
 #include "solve.h"
 
@@ -26,6 +27,8 @@ struct Place {
     std::string name;
     GeoPoint point;
     std::optional<FixQuality> quality = std::nullopt;  // of a fix, when the scenario gives standard deviations
+    std::optional<FixSolution> solution = std::nullopt;  // of a fix: its status, residuals and passes
+    std::optional<Whereabouts> whereabouts = std::nullopt;  // of a fix, when named
 };
 
 struct Situation {
@@ -46,5 +49,10 @@ Situation makeSituation(const Scenario &scenario);
 Situation makeSituation(const Scenario &scenario, const Lines &lines, const Fix &fix);
 
 const char *kindName(PlaceKind kind);
+
+bool isFix(PlaceKind kind);
+
+// Names the country and nearest populated place of each fix.
+void nameFixes(Situation &situation, const Gazetteer &gazetteer);
 
 }  // namespace twostar::cli
