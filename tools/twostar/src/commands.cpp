@@ -127,6 +127,11 @@ void requireNumber(const std::string &option, double value, double low, double h
     throw BadInput(option + " must be " + range + ", not " + shortestText(value));
 }
 
+void requireConfidence(const std::optional<double> &confidence) {
+    if (confidence && !(*confidence > 0 && *confidence < 1))
+        throw BadInput("--confidence must be a probability above 0 and below 1, such as 0.95");
+}
+
 namespace {
 
 // The word as a shell reads it back: as it is when it holds no special character, else in single quotes.
@@ -240,10 +245,11 @@ std::string lineFormatFor(const LinesOptions &options) {
 
 void runLines(const LinesOptions &options) {
     const std::string format = lineFormatFor(options);
+    requireConfidence(options.confidence);
     const Scenario scenario = readPlausible(options.input, "lines");
     const Situation situation = namedSituation(makeSituation(scenario));
-    const std::string out = format == "geojson" ? toGeoJson(situation)
-                            : format == "kml"   ? toKml(situation)
+    const std::string out = format == "geojson" ? toGeoJson(situation, options.confidence)
+                            : format == "kml"   ? toKml(situation, options.confidence)
                                                 : toCsv(situation);
     writeOutput(options.output, out);
 }

@@ -36,6 +36,7 @@ struct FixOptions {
 
 struct LinesOptions {
     std::string input, output = "-", format;
+    std::optional<double> confidence;  // of a further ellipse in GeoJSON and KML
 };
 
 struct PlotOptions {
@@ -45,6 +46,9 @@ struct PlotOptions {
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
 // BadInput naming the option unless value is finite and within low .. high.
 void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY);
+
+// Throws BadInput unless the --confidence given is a probability above 0 and below 1.
+void requireConfidence(const std::optional<double> &confidence);
 
 void runDemo(const DemoOptions &options);
 void runSimulate(const SimulateOptions &options);

@@ -19,8 +19,7 @@ namespace twostar::cli {
 namespace {
 
 FixCommandSettings fixCommandSettingsOf(const FixOptions &options) {
-    if (options.confidence && !(*options.confidence > 0 && *options.confidence < 1))
-        throw BadInput("--confidence must be a probability above 0 and below 1, such as 0.95");
+    requireConfidence(options.confidence);
     FixCommandSettings settings;
     settings.format = options.format == "text" ? FixFormat::text
                       : options.format == "csv" ? FixFormat::csv

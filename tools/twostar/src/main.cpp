@@ -143,6 +143,9 @@ int main(int argc, char **argv) {
                              "geojson, kml or csv (default: from the output's extension: .geojson or .json, .kml, .csv)")
         ->check(CLI::IsMember({"geojson", "kml", "csv"}));
     linesCommand->add_option("-o,--output", lines.output, "output file (default: standard output)");
+    linesCommand->add_option("--confidence", lines.confidence,
+                             "GeoJSON and KML: besides the 1-sigma ellipse and CEP50 circle of each fix, the "
+                             "ellipse that holds the position with this probability, e.g. 0.95 (default: none)");
     linesCommand->footer("Example: twostar lines examples/scenarios/pacific.json -o lines.geojson");
     linesCommand->callback([&] { runLines(lines); });
 

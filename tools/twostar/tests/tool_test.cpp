@@ -616,6 +616,9 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     expectBranchesOfRows(geojson.lines.at("time-difference line"), libraryTdoaRows(s), kTdoaStep);
     const LineFile kml = parseKml(readFile(scratch / "demo.kml"));
     EXPECT_EQ(kml.lines, geojson.lines);
+    // The fix's 1-sigma ellipse and CEP50 circle, the same polygons in both.
+    EXPECT_EQ(geojson.outlines.size(), 2u);
+    EXPECT_EQ(kml.outlines, geojson.outlines);
 
     // The primary's ellipse, a few kilometres long, in an enlarged view on
     // the map, where the whole map would show a dot.
