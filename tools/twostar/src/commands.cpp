@@ -12,6 +12,7 @@
 #include "geodesy/constants.h"
 #include "input.h"
 #include "line_formats.h"
+#include "map_html.h"
 #include "map_layout.h"
 #include "map_plot.h"
 #include "multi.h"
@@ -89,12 +90,15 @@ bool gshhsAsked(const std::string &option) {
     return !option.empty() || (variable && *variable);
 }
 
-std::string mapImage(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
-                     ImageFormat format) {
+// The map in a format of plot's --format: png, svg, pdf or html.
+std::string mapFile(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
+                    const std::string &format) {
     const Situation framed = inAreaFrame(situation);
     const std::optional<BaseMap> base = loadBaseMap(dataFolder(), mapExtent(framed));
-    const bool shoresAsked = gshhsAsked(coastOption);
-    const std::optional<Coastlines> coast = shoresAsked || !base ? coastlinesFor(framed, coastOption) : std::nullopt;
+    const bool browser = format == "html";
+    const bool shoresAsked = !browser && gshhsAsked(coastOption);
+    const std::optional<Coastlines> coast =
+        shoresAsked || (!browser && !base) ? coastlinesFor(framed, coastOption) : std::nullopt;
     MapContent content;
     content.shoresFromGshhs = shoresAsked;
     content.situation = &framed;
@@ -102,7 +106,12 @@ std::string mapImage(const Situation &situation, const Scenario &scenario, const
     content.baseMap = base ? &*base : nullptr;
     addSpread(content, scenario, situation.area);
     addFixDetails(content, scenario);
-    return drawMap(content, format);
+    if (!browser) return drawMap(content, *imageFormatOf("map." + format));
+    const std::optional<BrowserLibrary> library = loadBrowserLibrary(dataFolder());
+    if (!library)
+        throw IoFailure("no Leaflet in " + (dataFolder() / "web").string() + ": the browser map needs the tool's data "
+                        "(tools/setup.sh and the build put it there, or set " + kDataVariable + ")");
+    return drawBrowserMap(content, *library);
 }
 
 void checkSimulateOptions(const SimulateOptions &o) {
@@ -169,12 +178,13 @@ void runDemo(const DemoOptions &options) {
     const Situation situation =
         namedSituation(makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix));
 
-    // Everything made before anything is written, and the four written together or not at all.
-    const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
+    // Everything made before anything is written, and all written together or not at all.
+    const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png", "demo.html"};
     const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
-                                    mapImage(situation, scenario, options.coastlines, ImageFormat::png)};
+                                    mapFile(situation, scenario, options.coastlines, "png"),
+                                    mapFile(situation, scenario, options.coastlines, "html")};
     std::vector<OutputFile> files;
-    for (int i = 0; i < 4; ++i) files.push_back({(folder / names[i]).string(), contents[i]});
+    for (int i = 0; i < std::ssize(names); ++i) files.push_back({(folder / names[i]).string(), contents[i]});
     const std::vector<std::filesystem::path> created = createFolder(folder);
     try {
         writeOutputs(files);
@@ -193,7 +203,7 @@ void runDemo(const DemoOptions &options) {
               areaText(situation.area) + "\n";
     report += "wrote          ";
     for (const std::string &name : names)
-        report += (folder / name).lexically_normal().string() + (&name == &names[3] ? "\n" : ", ");
+        report += (folder / name).lexically_normal().string() + (&name == &std::end(names)[-1] ? "\n" : ", ");
     report += "next           " + shellWord(options.program) + " fix " +
               shellWord((folder / names[0]).lexically_normal().string()) + " --format text\n";
     std::cout << report;
@@ -255,11 +265,18 @@ void runLines(const LinesOptions &options) {
 }
 
 void runPlot(const PlotOptions &options) {
-    const std::optional<ImageFormat> format = imageFormatOf(options.output);
-    if (!format) throw BadInput(options.output + ": the map's file name must end in .png, .svg or .pdf");
+    std::string format = options.format;
+    if (format.empty()) {
+        const std::string extension = extensionOf(options.output);
+        if (extension == ".html" || extension == ".htm") format = "html";
+        else if (imageFormatOf(options.output)) format = extension.substr(1);
+        else
+            throw BadInput(options.output +
+                           ": the map's file name must end in .png, .svg, .pdf or .html (or give --format)");
+    }
     const Scenario scenario = readPlausible(options.input, "plot");
     const Situation situation = namedSituation(makeSituation(scenario));
-    writeOutput(options.output, mapImage(situation, scenario, options.coastlines, *format));
+    writeOutput(options.output, mapFile(situation, scenario, options.coastlines, format));
 }
 
 }  // namespace twostar::cli

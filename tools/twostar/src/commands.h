@@ -41,6 +41,7 @@ struct LinesOptions {
 
 struct PlotOptions {
     std::string input, output, coastlines;
+    std::string format;  // png, svg, pdf or html; empty: from the output's extension
 };
 
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws

@@ -5,6 +5,7 @@
 
 #include "fix_report.h"
 #include "longitudes.h"
+#include "map_basemap.h"
 #include "map_layout.h"
 
 namespace twostar::cli {
@@ -14,22 +15,13 @@ namespace {
 constexpr double kAntimeridian = 180, kTurn = 360;  // degrees
 constexpr double kCepConfidence = 0.5;
 
-// Sutherland-Hodgman against one meridian: keeps the side where keep(lon) holds.
-template <class Keep>
-Ring clipAt(const Ring &ring, double lon, Keep keep) {
-    Ring clipped;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const LonLat &a = ring[i], &b = ring[(i + 1) % ring.size()];
-        if (keep(a.lon)) clipped.push_back(a);
-        if (keep(a.lon) != keep(b.lon)) clipped.push_back({lon, a.lat + (lon - a.lon) * (b.lat - a.lat) / (b.lon - a.lon)});
-    }
-    return clipped;
-}
-
 Ring closed(Ring ring) {
     if (!ring.empty()) ring.push_back(ring.front());
     return ring;
 }
+
+Ring westOf(const Ring &ring, double lon) { return clippedToBox(ring, {-INFINITY, lon, -INFINITY, INFINITY}); }
+Ring eastOf(const Ring &ring, double lon) { return clippedToBox(ring, {lon, INFINITY, -INFINITY, INFINITY}); }
 
 Ring shifted(Ring ring, double degrees) {
     for (LonLat &p : ring) p.lon += degrees;
@@ -38,14 +30,6 @@ Ring shifted(Ring ring, double degrees) {
 
 }  // namespace
 
-Ring westOf(const Ring &ring, double lon) {
-    return clipAt(ring, lon, [&](double x) { return x <= lon; });
-}
-
-Ring eastOf(const Ring &ring, double lon) {
-    return clipAt(ring, lon, [&](double x) { return x >= lon; });
-}
-
 double signedArea2(const Ring &ring) {
     double area = 0;
     for (std::size_t i = 0; i + 1 < ring.size(); ++i)
@@ -53,17 +37,21 @@ double signedArea2(const Ring &ring) {
     return area;
 }
 
-std::vector<Ring> outlineRings(const GeoPoint &centre, double semiMajor, double semiMinor, double bearingDegrees) {
-    const GeoPoint at = {lonNear(centre.lon, 0), centre.lat, centre.height};
-    const DegreeLengths degree = degreeLengthsAt(at);
+Ring outlineAround(const GeoPoint &centre, double semiMajor, double semiMinor, double bearingDegrees) {
+    const DegreeLengths degree = degreeLengthsAt(centre);
     // ellipseOutline runs clockwise (north, then east); RFC 7946 wants counter-clockwise.
     std::vector<EastNorth> outline = ellipseOutline(semiMajor, semiMinor, bearingDegrees);
     std::reverse(outline.begin(), outline.end());
     Ring ring;
-    for (const EastNorth &m : outline) {
-        const double lon = roundedDegrees(at.lon + m.east / degree.lonMeters);
-        ring.push_back({lon, roundedDegrees(std::clamp(at.lat + m.north / degree.latMeters, -90.0, 90.0))});
-    }
+    for (const EastNorth &m : outline)
+        ring.push_back({roundedDegrees(centre.lon + m.east / degree.lonMeters),
+                        roundedDegrees(std::clamp(centre.lat + m.north / degree.latMeters, -90.0, 90.0))});
+    return closed(ring);
+}
+
+std::vector<Ring> outlineRings(const GeoPoint &centre, double semiMajor, double semiMinor, double bearingDegrees) {
+    Ring ring = outlineAround({lonNear(centre.lon, 0), centre.lat, centre.height}, semiMajor, semiMinor, bearingDegrees);
+    ring.pop_back();  // cut open, closed again piece by piece
     const auto [west, east] = std::minmax_element(ring.begin(), ring.end(), [](auto &a, auto &b) { return a.lon < b.lon; });
     if (east->lon > kAntimeridian)
         return {closed(westOf(ring, kAntimeridian)), closed(shifted(eastOf(ring, kAntimeridian), -kTurn))};

@@ -22,9 +22,9 @@ struct ErrorOutline {
     std::vector<Ring> rings;
 };
 
-// The ring cut by the meridian at lon into the part west and the part east of it.
-Ring westOf(const Ring &ring, double lon);
-Ring eastOf(const Ring &ring, double lon);
+// The outline around a centre in the centre's longitudes, closed and
+// counter-clockwise, to 1e-9 degrees.
+Ring outlineAround(const GeoPoint &centre, double semiMajor, double semiMinor, double bearingDegrees);
 
 // The outline around a centre as RFC 7946 wants polygons: counter-clockwise,
 // closed, cut at the antimeridian.

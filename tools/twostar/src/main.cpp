@@ -153,7 +153,12 @@ int main(int argc, char **argv) {
     CLI::App *plotCommand =
         app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
-    plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
+    plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg, .pdf or .html")->required();
+    plotCommand
+        ->add_option("--format", plot.format,
+                     "png, svg, pdf, or html: one page that works offline, to zoom in a browser (default: from "
+                     "the output's extension)")
+        ->check(CLI::IsMember({"png", "svg", "pdf", "html"}));
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });

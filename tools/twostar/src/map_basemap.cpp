@@ -17,7 +17,36 @@ bool reaches(const LonLatBox &a, double shift, const LonLatBox &box) {
            a.latMax >= box.latMin;
 }
 
+// The ring's part on the side of one edge where inside holds, cut where it crosses.
+template <class Inside, class Cut>
+Ring clipAtEdge(const Ring &ring, Inside inside, Cut cut) {
+    Ring kept;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const LonLat &a = ring[i], &b = ring[(i + 1) % ring.size()];
+        if (inside(a)) kept.push_back(a);
+        if (inside(a) != inside(b)) kept.push_back(cut(a, b));
+    }
+    return kept;
+}
+
 }  // namespace
+
+Ring clippedToBox(const Ring &ring, const LonLatBox &box) {
+    auto atLon = [](double lon) {
+        return [lon](const LonLat &a, const LonLat &b) {
+            return LonLat{lon, a.lat + (lon - a.lon) * (b.lat - a.lat) / (b.lon - a.lon)};
+        };
+    };
+    auto atLat = [](double lat) {
+        return [lat](const LonLat &a, const LonLat &b) {
+            return LonLat{a.lon + (lat - a.lat) * (b.lon - a.lon) / (b.lat - a.lat), lat};
+        };
+    };
+    Ring r = clipAtEdge(ring, [&](const LonLat &p) { return p.lon >= box.lonMin; }, atLon(box.lonMin));
+    r = clipAtEdge(r, [&](const LonLat &p) { return p.lon <= box.lonMax; }, atLon(box.lonMax));
+    r = clipAtEdge(r, [&](const LonLat &p) { return p.lat >= box.latMin; }, atLat(box.latMin));
+    return clipAtEdge(r, [&](const LonLat &p) { return p.lat <= box.latMax; }, atLat(box.latMax));
+}
 
 std::string baseMapScale(const LonLatBox &box) {
     const double span = std::max(box.lonMax - box.lonMin, box.latMax - box.latMin);

@@ -26,6 +26,10 @@ std::filesystem::path countriesFile(const std::filesystem::path &folder, const s
 // (a box of 170..200 gets those of -180..-160 at 180..200).
 std::vector<Shape> countriesIn(const std::vector<Shape> &world, const LonLatBox &box);
 
+// The part of a ring inside the box (Sutherland-Hodgman: a concave ring may
+// keep stretches along the box's edge, which fill as it should).
+Ring clippedToBox(const Ring &ring, const LonLatBox &box);
+
 // The base map of box from the data folder's basemap/; nothing when its file
 // is missing. Throws BadInput when it cannot be read as TopoJSON.
 std::optional<BaseMap> loadBaseMap(const std::filesystem::path &dataFolder, const LonLatBox &box);

@@ -197,6 +197,18 @@ std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, d
     return best;
 }
 
+std::string creditText(const MapContent &content) {
+    std::vector<std::string> credits;
+    if (content.coastlines) credits.push_back("shores: GSHHS");
+    if (content.baseMap) credits.push_back("borders: Natural Earth");
+    const auto &places = content.situation->places;
+    if (std::any_of(places.begin(), places.end(), [](const Place &p) { return p.whereabouts.has_value(); }))
+        credits.push_back("places: GeoNames (CC BY 4.0)");
+    std::string text;
+    for (const std::string &credit : credits) text += (text.empty() ? "" : " · ") + credit;
+    return text;
+}
+
 std::vector<InsetPlace> placeInsets(const Projection &p, const Situation &s,
                                     const std::vector<const FixDetail *> &enlarged, std::vector<Box> &taken) {
     const double size = std::min(kInsetSize, kInsetMaxShare * std::min(p.width(), p.height()));

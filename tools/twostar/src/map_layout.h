@@ -96,6 +96,10 @@ bool areaEdgeShown(const Projection &p, const SearchArea &area);
 std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, double h,
                             const std::vector<Box> &taken, std::optional<Pixel> leadFrom = std::nullopt);
 
+// Whose data the map shows, "borders: Natural Earth · places: GeoNames (CC BY 4.0)":
+// GeoNames asks for the credit wherever its places are named.
+std::string creditText(const MapContent &content);
+
 // Where the enlarged view of a fix goes.
 struct InsetPlace {
     const FixDetail *detail;

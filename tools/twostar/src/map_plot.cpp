@@ -146,16 +146,6 @@ std::string fixSummary(const Situation &s) {
            describe(PlaceKind::secondaryFix);
 }
 
-// Whose data the map shows; GeoNames asks for the credit wherever its places are named.
-std::string creditText(const MapContent &content) {
-    std::string credit = content.coastlines ? "shores: GSHHS" : "";
-    if (content.baseMap) credit += (credit.empty() ? "" : " · ") + std::string("borders: Natural Earth");
-    const auto &places = content.situation->places;
-    if (std::any_of(places.begin(), places.end(), [](const Place &p) { return p.whereabouts.has_value(); }))
-        credit += (credit.empty() ? "" : " · ") + std::string("places: GeoNames (CC BY 4.0)");
-    return credit;
-}
-
 void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     const Situation &s = *content.situation;
     setColour(cr, kPaper);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "error_outlines.h"
+#include "map_basemap.h"
 #include "solve.h"
 
 namespace twostar::cli {
@@ -76,7 +77,8 @@ TEST(ErrorOutlines, NoneWithoutAnEllipse) {
 
 TEST(ErrorOutlines, CutAtAMeridianKeepsEachSide) {
     const Ring square = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
-    const Ring west = westOf(square, 0), east = eastOf(square, 0);
+    const Ring west = clippedToBox(square, {-INFINITY, 0, -INFINITY, INFINITY});
+    const Ring east = clippedToBox(square, {0, INFINITY, -INFINITY, INFINITY});
     auto area = [](Ring r) {
         r.push_back(r.front());
         return signedArea2(r);

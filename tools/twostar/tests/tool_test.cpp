@@ -592,8 +592,8 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     const ToolRun run = runTool(scratch.path(), {"demo"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(scratch.files(), (std::vector<std::string>{"demo.geojson", "demo.json", "demo.kml", "demo.png"}));
-    EXPECT_NE(run.out.find("wrote          demo.json, demo.geojson, demo.kml, demo.png"), std::string::npos) << run.out;
+    EXPECT_EQ(scratch.files(), (std::vector<std::string>{"demo.geojson", "demo.html", "demo.json", "demo.kml", "demo.png"}));
+    EXPECT_NE(run.out.find("wrote          demo.json, demo.geojson, demo.kml, demo.png, demo.html"), std::string::npos) << run.out;
     // The next command as the demo was called, here by its full path, so that it can be pasted.
     EXPECT_NE(run.out.find("\nnext           " + std::string(TWOSTAR_EXECUTABLE) + " fix demo.json --format text\n"),
               std::string::npos) << run.out;
