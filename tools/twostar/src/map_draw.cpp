@@ -1,5 +1,7 @@
 #include "map_draw.h"
 
+#include "map_inset.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -120,6 +122,17 @@ void drawEllipse(cairo_t *cr, const FixQuality &q, const std::function<Pixel(con
     fillAndStrokeEllipse(cr);
     outlinePath(cr, ellipseOutline(q.cep50, q.cep50, 0), toPixel);
     strokeCepCircle(cr);
+}
+
+void drawScaleBar(cairo_t *cr, double x, double y, double metres, double pixels) {
+    setColour(cr, kInk);
+    cairo_set_line_width(cr, kScaleBarWidth);
+    cairo_move_to(cr, x, y - 4);
+    cairo_line_to(cr, x, y);
+    cairo_line_to(cr, x + pixels, y);
+    cairo_line_to(cr, x + pixels, y - 4);
+    cairo_stroke(cr);
+    text(cr, lengthLabel(metres), x + pixels + 6, y + 1, Align::left, kScaleFontSize);
 }
 
 void strokeAreaEdge(cairo_t *cr) {

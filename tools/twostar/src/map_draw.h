@@ -37,6 +37,9 @@ void strokeCepCircle(cairo_t *cr);
 // The 1-sigma ellipse and the CEP50 circle of a fix, metres around it placed through toPixel.
 void drawEllipse(cairo_t *cr, const FixQuality &q, const std::function<Pixel(const EastNorth &)> &toPixel);
 
+// A bar of the given length in pixels from (x, y) to the right, labelled with its metres.
+void drawScaleBar(cairo_t *cr, double x, double y, double metres, double pixels);
+
 // Outline of the current path as the edge of the search area.
 void strokeAreaEdge(cairo_t *cr);
 

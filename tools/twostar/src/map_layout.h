@@ -89,10 +89,15 @@ std::vector<const FixDetail *> tooSmallForTheMap(const Projection &p, const MapC
 // Whether an edge of the search area runs through the map, where the lines stop.
 bool areaEdgeShown(const Projection &p, const SearchArea &area);
 
+// What no box on the map may cover: each fix, where the lines cross, and the
+// true emitter, in pixels.
+std::vector<Pixel> keptClear(const Projection &p, const Situation &s);
+
 // The free spot along the map's frame, a corner or the middle of an edge,
 // where a box of w by h pixels would hide the fewest line points and places,
 // and, for a box tied to a point of the map by a lead, would need the
-// shortest lead; nothing when every spot overlaps a box taken.
+// shortest lead; never one that covers what keptClear names; nothing when
+// every spot overlaps a box taken or covers that.
 std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, double h,
                             const std::vector<Box> &taken, std::optional<Pixel> leadFrom = std::nullopt);
 
@@ -111,5 +116,25 @@ struct InsetPlace {
 // added to taken.
 std::vector<InsetPlace> placeInsets(const Projection &p, const Situation &s,
                                     const std::vector<const FixDetail *> &enlarged, std::vector<Box> &taken);
+
+// The sizes of the boxes a map places along its frame, pixels; a size of
+// zero: no such box.
+struct BoxSizes {
+    double legendW = 0, legendH = 0;
+    double figuresW = 0, figuresH = 0;
+    double scaleW = 0, scaleH = 0;
+};
+
+struct MapBoxes {
+    std::optional<Box> legend, figures, scaleBar;
+    std::vector<InsetPlace> insets;
+};
+
+// Where the boxes go, most needed first: the legend, each enlarged view
+// near its fix, the fixes' figures, the scale bar. Each takes the free spot
+// that hides least (freeSpot); none covers another or what keptClear names;
+// a box that finds no spot is left out.
+MapBoxes layoutBoxes(const Projection &p, const Situation &s, const BoxSizes &sizes,
+                     const std::vector<const FixDetail *> &enlarged);
 
 }  // namespace twostar::cli

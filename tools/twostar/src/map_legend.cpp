@@ -73,15 +73,15 @@ std::vector<LegendEntry> legendEntries(const Situation &s, bool spreadShown, boo
     return entries;
 }
 
-void drawLegend(cairo_t *cr, const Projection &p, const Situation &s, const std::vector<LegendEntry> &entries,
-                std::vector<Box> &taken) {
+std::pair<double, double> legendSize(cairo_t *cr, const std::vector<LegendEntry> &entries) {
     cairo_set_font_size(cr, kLegendFontSize);
     double widest = 0;
     for (const LegendEntry &e : entries) widest = std::max(widest, textWidth(cr, e.label));
-    const double w = kPad * 3 + kSampleWidth + widest, h = kPad * 2 + kRowHeight * entries.size() - 4;
-    const Box box = freeSpot(p, s, w, h, taken).value();  // the first box finds all corners free
-    taken.push_back(box);
-    cairo_rectangle(cr, box.x, box.y, w, h);
+    return {kPad * 3 + kSampleWidth + widest, kPad * 2 + kRowHeight * entries.size() - 4};
+}
+
+void drawLegend(cairo_t *cr, const Box &box, const std::vector<LegendEntry> &entries) {
+    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
     setColour(cr, kPaper, kLegendPaperAlpha);
     cairo_fill_preserve(cr);
     setColour(cr, kShore);

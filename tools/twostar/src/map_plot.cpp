@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -12,6 +13,7 @@
 #include "fix_report.h"
 #include "longitudes.h"
 #include "map_draw.h"
+#include "map_figures.h"
 #include "map_inset.h"
 #include "map_legend.h"
 #include "output_file.h"
@@ -195,9 +197,18 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
         return d->tdoaSpreadMeters > 0 || d->fdoaSpreadHertz > 0;
     });
     const bool spreadShown = !tdoaSpread.empty() || !fdoaSpread.empty() || enlargedSpread;
-    std::vector<Box> taken;
-    drawLegend(cr, p, s, legendEntries(s, spreadShown, areaShown), taken);
-    for (const InsetPlace &place : placeInsets(p, s, enlarged, taken)) drawInset(cr, insetAt(place, s), p, s);
+    const std::vector<LegendEntry> entries = legendEntries(s, spreadShown, areaShown);
+    const std::vector<FiguresLine> figures = figuresLines(s);
+    const ScaleBar scale = scaleBarOf(p);
+    BoxSizes sizes;
+    std::tie(sizes.legendW, sizes.legendH) = legendSize(cr, entries);
+    std::tie(sizes.figuresW, sizes.figuresH) = figuresSize(cr, figures);
+    std::tie(sizes.scaleW, sizes.scaleH) = scaleBarSize(cr, scale);
+    const MapBoxes boxes = layoutBoxes(p, s, sizes, enlarged);
+    if (boxes.legend) drawLegend(cr, *boxes.legend, entries);
+    for (const InsetPlace &place : boxes.insets) drawInset(cr, insetAt(place, s), p, s);
+    if (boxes.figures) drawFigures(cr, *boxes.figures, figures);
+    if (boxes.scaleBar) drawScaleBarBox(cr, *boxes.scaleBar, scale);
 
     setColour(cr, kInk);
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
