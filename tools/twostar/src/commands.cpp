@@ -12,6 +12,7 @@
 #include "geodesy/constants.h"
 #include "input.h"
 #include "line_formats.h"
+#include "longitudes.h"
 #include "map_html.h"
 #include "map_layout.h"
 #include "map_plot.h"
@@ -75,9 +76,9 @@ void addFixDetails(MapContent &content, const Scenario &scenario) {
                                           sd.timeDifferenceSeconds * kSpeedOfLight, sd.frequencyDifferenceHertz});
 }
 
-std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::string &option) {
+std::optional<Coastlines> coastlinesFor(const LonLatBox &extent, const std::string &option) {
     const std::string path = coastlinePath(option);
-    auto coast = loadCoastlines(path, mapExtent(situation));
+    auto coast = loadCoastlines(path, extent);
     if (!coast)
         std::cerr << "twostar: no coastline shapefiles at " << path << "; the map is drawn without coastlines (set "
                   << kCoastlineVariable << " or --coastlines to a GSHHS shapefile folder)\n";
@@ -90,28 +91,87 @@ bool gshhsAsked(const std::string &option) {
     return !option.empty() || (variable && *variable);
 }
 
-// The map in a format of plot's --format: png, svg, pdf or html.
-std::string mapFile(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
-                    const std::string &format) {
+// How plot draws a map, from its options.
+struct MapRequest {
+    std::string format = "png";  // png, svg, pdf or html
+    std::string coastlines;      // GSHHS, when asked for
+    std::optional<LonLatBox> extent;
+    ImageSettings image;
+};
+
+// The extent asked for, moved by whole turns next to the area the lines were traced in.
+LonLatBox extentNear(const LonLatBox &asked, const SearchArea &area) {
+    const double middle = (asked.lonMin + asked.lonMax) / 2;
+    const double shift = lonNear(middle, (area.lonMin + area.lonMax) / 2) - middle;
+    return {asked.lonMin + shift, asked.lonMax + shift, asked.latMin, asked.latMax};
+}
+
+std::string mapFile(const Situation &situation, const Scenario &scenario, const MapRequest &request) {
     const Situation framed = inAreaFrame(situation);
-    const std::optional<BaseMap> base = loadBaseMap(dataFolder(), mapExtent(framed));
-    const bool browser = format == "html";
-    const bool shoresAsked = !browser && gshhsAsked(coastOption);
-    const std::optional<Coastlines> coast =
-        shoresAsked || (!browser && !base) ? coastlinesFor(framed, coastOption) : std::nullopt;
     MapContent content;
-    content.shoresFromGshhs = shoresAsked;
     content.situation = &framed;
+    if (request.extent) content.extent = extentNear(*request.extent, situation.area);
+    const LonLatBox extent = extentOf(content);
+    const std::optional<BaseMap> base = loadBaseMap(dataFolder(), extent);
+    const bool browser = request.format == "html";
+    const bool shoresAsked = !browser && gshhsAsked(request.coastlines);
+    const std::optional<Coastlines> coast =
+        shoresAsked || (!browser && !base) ? coastlinesFor(extent, request.coastlines) : std::nullopt;
+    content.shoresFromGshhs = shoresAsked;
     content.coastlines = coast ? &*coast : nullptr;
     content.baseMap = base ? &*base : nullptr;
     addSpread(content, scenario, situation.area);
     addFixDetails(content, scenario);
-    if (!browser) return drawMap(content, *imageFormatOf("map." + format));
+    if (!browser) return drawMap(content, *imageFormatOf("map." + request.format), request.image);
     const std::optional<BrowserLibrary> library = loadBrowserLibrary(dataFolder());
     if (!library)
         throw IoFailure("no Leaflet in " + (dataFolder() / "web").string() + ": the browser map needs the tool's data "
                         "(tools/setup.sh and the build put it there, or set " + kDataVariable + ")");
     return drawBrowserMap(content, *library);
+}
+
+// Paper sizes, points, portrait.
+constexpr double kA4[] = {595.276, 841.890}, kLetter[] = {612, 792};
+constexpr double kSmallestSide = 200, kLargestSide = 20000;  // pixels or points of a page asked for
+constexpr double kLowestDpi = 24, kHighestDpi = 1200;
+
+// The plot's options checked and turned into a request.
+MapRequest mapRequestOf(const PlotOptions &o, const std::string &format) {
+    MapRequest request;
+    request.format = format;
+    request.coastlines = o.coastlines;
+    if (o.width) requireNumber("--width", *o.width, kSmallestSide, kLargestSide);
+    if (o.height) requireNumber("--height", *o.height, kSmallestSide, kLargestSide);
+    request.image.size = {o.width, o.height};
+    if (o.dpi) {
+        if (format != "png") throw BadInput("--dpi is for PNG maps: SVG and PDF are drawn in points");
+        requireNumber("--dpi", *o.dpi, kLowestDpi, kHighestDpi);
+        request.image.dpi = *o.dpi;
+    }
+    if (!o.extent.empty()) {
+        requireNumber("--extent's first longitude", o.extent[0], -540, 540);
+        requireNumber("--extent's second longitude", o.extent[1], o.extent[0] + 1e-6, o.extent[0] + 360);
+        requireNumber("--extent's first latitude", o.extent[2], -90, 90);
+        requireNumber("--extent's second latitude", o.extent[3], o.extent[2] + 1e-6, 90);
+        request.extent = LonLatBox{o.extent[0], o.extent[1], o.extent[2], o.extent[3]};
+    }
+    if (!o.paper.empty()) {
+        if (format != "pdf") throw BadInput("--paper is for PDF maps");
+        if (o.width || o.height) throw BadInput("--paper sets the page's size: give it or --width and --height");
+        request.image.size = {(o.paper == "a4" ? kA4 : kLetter)[0], (o.paper == "a4" ? kA4 : kLetter)[1]};
+    }
+    return request;
+}
+
+// A map wider than tall goes on a page turned sideways.
+MapRequest turnedToFit(MapRequest request, const Situation &situation) {
+    const PageSize &size = request.image.size;
+    if (!size.width || !size.height) return request;
+    const LonLatBox box = request.extent ? extentNear(*request.extent, situation.area) : mapExtent(inAreaFrame(situation));
+    const Page natural = pageFor(box, {}, 1);
+    if ((natural.width > natural.height) != (*size.width > *size.height))
+        request.image.size = {size.height, size.width};
+    return request;
 }
 
 void checkSimulateOptions(const SimulateOptions &o) {
@@ -181,8 +241,8 @@ void runDemo(const DemoOptions &options) {
     // Everything made before anything is written, and all written together or not at all.
     const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png", "demo.html"};
     const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
-                                    mapFile(situation, scenario, options.coastlines, "png"),
-                                    mapFile(situation, scenario, options.coastlines, "html")};
+                                    mapFile(situation, scenario, {"png", options.coastlines, {}, {}}),
+                                    mapFile(situation, scenario, {"html", options.coastlines, {}, {}})};
     std::vector<OutputFile> files;
     for (int i = 0; i < std::ssize(names); ++i) files.push_back({(folder / names[i]).string(), contents[i]});
     const std::vector<std::filesystem::path> created = createFolder(folder);
@@ -274,9 +334,11 @@ void runPlot(const PlotOptions &options) {
             throw BadInput(options.output +
                            ": the map's file name must end in .png, .svg, .pdf or .html (or give --format)");
     }
+    MapRequest request = mapRequestOf(options, format);
     const Scenario scenario = readPlausible(options.input, "plot");
     const Situation situation = namedSituation(makeSituation(scenario));
-    writeOutput(options.output, mapFile(situation, scenario, options.coastlines, format));
+    if (!options.paper.empty()) request = turnedToFit(request, situation);
+    writeOutput(options.output, mapFile(situation, scenario, request));
 }
 
 }  // namespace twostar::cli

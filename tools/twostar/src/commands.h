@@ -42,6 +42,10 @@ struct LinesOptions {
 struct PlotOptions {
     std::string input, output, coastlines;
     std::string format;  // png, svg, pdf or html; empty: from the output's extension
+    std::optional<double> width, height;  // of the page, pixels at 96 dpi or points; absent: as the map needs
+    std::optional<double> dpi;            // of a PNG
+    std::vector<double> extent;           // lon0, lon1, lat0, lat1; empty: one that holds everything
+    std::string paper;                    // a4 or letter, for PDF; empty: the page the map needs
 };
 
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws

@@ -159,6 +159,19 @@ int main(int argc, char **argv) {
                      "png, svg, pdf, or html: one page that works offline, to zoom in a browser (default: from "
                      "the output's extension)")
         ->check(CLI::IsMember({"png", "svg", "pdf", "html"}));
+    plotCommand->add_option("--width", plot.width,
+                            "page width, pixels at 96 dpi (points in SVG and PDF) (default: as the map needs)");
+    plotCommand->add_option("--height", plot.height,
+                            "page height, as --width (default: as the map needs)");
+    plotCommand->add_option("--dpi", plot.dpi, "PNG resolution: 192 doubles the pixels of the same page (default: 96)");
+    plotCommand->add_option("--extent", plot.extent,
+                            "LON0,LON1,LAT0,LAT1: the map's extent in degrees (default: the lines and places with a "
+                            "margin)")
+        ->delimiter(',')
+        ->expected(4);
+    plotCommand->add_option("--paper", plot.paper, "a4 or letter: a PDF page of that size, turned to fit the map "
+                                                   "(default: the page the map needs)")
+        ->check(CLI::IsMember({"a4", "letter"}));
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });

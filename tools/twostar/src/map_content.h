@@ -2,6 +2,7 @@
 // side, the fixes that get an enlarged view, and the coastlines.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "coastlines.h"
@@ -27,6 +28,7 @@ struct MapContent {
     std::vector<FixDetail> fixDetails;
     const Coastlines *coastlines = nullptr;  // GSHHS shores; null: drawn without
     const BaseMap *baseMap = nullptr;        // countries; null: drawn without
+    std::optional<LonLatBox> extent;  // the map's, when asked for; else one that holds everything
     bool shoresFromGshhs = false;  // asked for: the countries are then drawn as outlines, not as land
 };
 

@@ -216,7 +216,7 @@ Json browserMapData(const MapContent &content, const LonLatBox &extent) {
 }
 
 std::string drawBrowserMap(const MapContent &content, const BrowserLibrary &library) {
-    const LonLatBox extent = mapExtent(*content.situation);
+    const LonLatBox extent = extentOf(content);
     const std::string title = escapeHtml(content.situation->title.empty() ? "twostar" : content.situation->title);
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"

@@ -62,12 +62,39 @@ Pixel nearestOnBox(const Box &b, double x, double y) {
     return {std::clamp(x, b.x, b.x + b.w), std::clamp(y, b.y, b.y + b.h)};
 }
 
-Projection projectionFor(const LonLatBox &box) {
+Projection projectionFor(const LonLatBox &box, double maxWidth, double maxHeight, double top) {
     const double midLat = (box.latMin + box.latMax) / 2;
     const double stretch = std::cos(midLat * std::numbers::pi / 180);
     const double lonSpan = (box.lonMax - box.lonMin) * stretch, latSpan = box.latMax - box.latMin;
-    const double scale = std::min(kMaxMapWidth / lonSpan, kMaxMapHeight / latSpan);
-    return {box, scale * stretch, scale, kMarginLeft, kMarginTop};
+    const double scale = std::min(maxWidth / lonSpan, maxHeight / latSpan);
+    return {box, scale * stretch, scale, kMarginLeft, top};
+}
+
+Page pageFor(const LonLatBox &box, const PageSize &size, int titleLines) {
+    const double top = kMarginTop + (titleLines - 1) * kTitleLineHeight;
+    const double roomWidth = size.width ? *size.width - kMarginLeft - kMarginRight : kMaxMapWidth;
+    const double roomHeight = size.height ? *size.height - top - kMarginBottom : kMaxMapHeight;
+    Projection p = projectionFor(box, std::max(1.0, roomWidth), std::max(1.0, roomHeight), top);
+    if (size.width) p.left += std::max(0.0, (roomWidth - p.width()) / 2);
+    return {p, size.width.value_or(std::ceil(kMarginLeft + p.width() + kMarginRight)),
+            size.height.value_or(std::ceil(top + p.height() + kMarginBottom))};
+}
+
+LonLatBox extentOf(const MapContent &content) { return content.extent.value_or(mapExtent(*content.situation)); }
+
+std::vector<std::string> wrapWords(const std::string &text, double maxWidth,
+                                   const std::function<double(const std::string &)> &widthOf) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!lines.empty() && widthOf(lines.back() + " " + word) <= maxWidth) lines.back() += " " + word;
+        else lines.push_back(word);
+    }
+    return lines;
 }
 
 LonLatBox mapExtent(const Situation &s) {

@@ -3,6 +3,7 @@
 // views. Pure functions of the content; nothing here draws.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,9 +39,34 @@ struct Projection {
     double height() const { return (box.latMax - box.latMin) * yScale; }
 };
 
-// The largest projection of box that fits kMaxMapWidth by kMaxMapHeight,
-// placed inside the margins.
-Projection projectionFor(const LonLatBox &box);
+// The largest projection of box that fits maxWidth by maxHeight pixels,
+// placed inside the margins, top pixels from the top.
+Projection projectionFor(const LonLatBox &box, double maxWidth = kMaxMapWidth, double maxHeight = kMaxMapHeight,
+                         double top = kMarginTop);
+
+// A page's size asked for, pixels at 96 dpi (points in SVG and PDF); either
+// side absent: as the map needs.
+struct PageSize {
+    std::optional<double> width, height;
+};
+
+constexpr double kTitleLineHeight = 22;  // pixels between the lines of a wrapped title
+
+// The page and the map on it: the map as large as the page leaves room for
+// below its title lines and within the margins, centred across.
+struct Page {
+    Projection projection;
+    double width, height;
+};
+Page pageFor(const LonLatBox &box, const PageSize &size, int titleLines);
+
+// The map's extent: the one asked for, else mapExtent's.
+LonLatBox extentOf(const MapContent &content);
+
+// The words of text in lines of at most maxWidth as widthOf measures them;
+// a word wider than that alone on its line.
+std::vector<std::string> wrapWords(const std::string &text, double maxWidth,
+                                   const std::function<double(const std::string &)> &widthOf);
 
 // The lines and places with a margin around them, widened or heightened where
 // the map would be too narrow or too flat to read.

@@ -148,7 +148,7 @@ std::string fixSummary(const Situation &s) {
            describe(PlaceKind::secondaryFix);
 }
 
-void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
+void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p, const std::vector<std::string> &title) {
     const Situation &s = *content.situation;
     setColour(cr, kPaper);
     cairo_paint(cr);
@@ -212,9 +212,10 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
 
     setColour(cr, kInk);
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    fittedText(cr, s.title.empty() ? "twostar" : s.title, p.left, 26, p.width(), kTitleFontSize);
+    for (std::size_t i = 0; i < title.size(); ++i)
+        text(cr, title[i], p.left, 26 + kTitleLineHeight * i, Align::left, kTitleFontSize);
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    text(cr, fixSummary(s), p.left, 48, Align::left, kSummaryFontSize);
+    fittedText(cr, fixSummary(s), p.left, p.top - 14, p.width(), kSummaryFontSize);
     setColour(cr, kGrid);
     text(cr, creditText(content), p.left + p.width(), p.top + p.height() + 32, Align::right, kCreditFontSize);
 }
@@ -234,21 +235,40 @@ std::optional<ImageFormat> imageFormatOf(const std::string &path) {
     return std::nullopt;
 }
 
-std::string drawMap(const MapContent &content, ImageFormat format) {
-    const Projection p = projectionFor(mapExtent(*content.situation));
-    const double width = std::ceil(kMarginLeft + p.width() + kMarginRight);
-    const double height = std::ceil(kMarginTop + p.height() + kMarginBottom);
+std::vector<std::string> titleLines(const MapContent &content, double width) {
+    cairo_surface_t *scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t *cr = cairo_create(scratch);
+    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, kTitleFontSize);
+    const std::string &title = content.situation->title;
+    std::vector<std::string> lines =
+        wrapWords(title.empty() ? "twostar" : title, width, [&](const std::string &s) { return textWidth(cr, s); });
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return lines;
+}
+
+std::string drawMap(const MapContent &content, ImageFormat format, const ImageSettings &settings) {
+    const LonLatBox box = extentOf(content);
+    // Wrapped to the map's width, which the lines' room above it narrows in turn: once more then.
+    std::vector<std::string> title = titleLines(content, pageFor(box, settings.size, 1).projection.width());
+    title = titleLines(content, pageFor(box, settings.size, static_cast<int>(title.size())).projection.width());
+    const Page page = pageFor(box, settings.size, static_cast<int>(title.size()));
+    const Projection &p = page.projection;
+    const double width = page.width, height = page.height, zoom = settings.dpi / kScreenDpi;
     std::string encoded;
     cairo_surface_t *surface = nullptr;
     switch (format) {
         case ImageFormat::png:
-            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * zoom)),
+                                                 static_cast<int>(std::ceil(height * zoom)));
             break;
         case ImageFormat::svg: surface = cairo_svg_surface_create_for_stream(appendTo, &encoded, width, height); break;
         case ImageFormat::pdf: surface = cairo_pdf_surface_create_for_stream(appendTo, &encoded, width, height); break;
     }
     cairo_t *cr = cairo_create(surface);
-    drawMapOn(cr, content, p);
+    if (format == ImageFormat::png) cairo_scale(cr, zoom, zoom);
+    drawMapOn(cr, content, p, title);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (format == ImageFormat::png && status == CAIRO_STATUS_SUCCESS)

@@ -119,5 +119,35 @@ TEST(MapBoxes, ABoxWithNoSpotLeftIsLeftOut) {
     EXPECT_FALSE(layoutBoxes(p, s, {}, {}).legend) << "no size, no box";
 }
 
+TEST(Page, TitleLinesAndTheSizeAskedForShapeIt) {
+    const LonLatBox europe = {0, 40, 30, 58};
+    const Page natural = pageFor(europe, {}, 1);
+    EXPECT_EQ(natural.width, std::ceil(kMarginLeft + natural.projection.width() + kMarginRight));
+    const Page twoLines = pageFor(europe, {}, 2);
+    EXPECT_DOUBLE_EQ(twoLines.projection.top, natural.projection.top + kTitleLineHeight);
+    EXPECT_DOUBLE_EQ(twoLines.height, natural.height + kTitleLineHeight);
+    // A wide page: the map as tall as it allows, centred across.
+    const Page wide = pageFor(europe, {1600, 600}, 1);
+    EXPECT_EQ(wide.width, 1600);
+    EXPECT_EQ(wide.height, 600);
+    EXPECT_NEAR(wide.projection.top + wide.projection.height() + kMarginBottom, 600, 1e-9);
+    EXPECT_NEAR(wide.projection.left - kMarginLeft, 1600 - kMarginRight - wide.projection.x(europe.lonMax), 1e-9);
+}
+
+TEST(Page, TitlesWrapAtWordsNeverCut) {
+    auto width = [](const std::string &s) { return 10.0 * s.size(); };  // ten pixels a character
+    const struct {
+        const char *text;
+        double maxWidth;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"short title", 200, {"short title"}},
+        {"across the antimeridian: satellites at 175°E", 190, {"across the", "antimeridian:", "satellites at", "175°E"}},
+        {"a  doubled   space", 1000, {"a doubled space"}},
+        {"unbreakablewordlongerthanthemap here", 100, {"unbreakablewordlongerthanthemap", "here"}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(wrapWords(c.text, c.maxWidth, width), c.lines) << c.text;
+}
+
 }  // namespace
 }  // namespace twostar::cli
