@@ -15,6 +15,7 @@
 #include "longitudes.h"
 #include "map_html.h"
 #include "map_layout.h"
+#include "map_multi.h"
 #include "map_plot.h"
 #include "multi.h"
 #include "output_file.h"
@@ -106,11 +107,8 @@ LonLatBox extentNear(const LonLatBox &asked, const SearchArea &area) {
     return {asked.lonMin + shift, asked.lonMax + shift, asked.latMin, asked.latMax};
 }
 
-std::string mapFile(const Situation &situation, const Scenario &scenario, const MapRequest &request) {
-    const Situation framed = inAreaFrame(situation);
-    MapContent content;
-    content.situation = &framed;
-    if (request.extent) content.extent = extentNear(*request.extent, situation.area);
+// The content drawn as the request asks, with the base map of its extent.
+std::string drawn(MapContent content, const MapRequest &request) {
     const LonLatBox extent = extentOf(content);
     const std::optional<BaseMap> base = loadBaseMap(dataFolder(), extent);
     const bool browser = request.format == "html";
@@ -120,14 +118,32 @@ std::string mapFile(const Situation &situation, const Scenario &scenario, const 
     content.shoresFromGshhs = shoresAsked;
     content.coastlines = coast ? &*coast : nullptr;
     content.baseMap = base ? &*base : nullptr;
-    addSpread(content, scenario, situation.area);
-    addFixDetails(content, scenario);
     if (!browser) return drawMap(content, *imageFormatOf("map." + request.format), request.image);
     const std::optional<BrowserLibrary> library = loadBrowserLibrary(dataFolder());
     if (!library)
         throw IoFailure("no Leaflet in " + (dataFolder() / "web").string() + ": the browser map needs the tool's data "
                         "(tools/setup.sh and the build put it there, or set " + kDataVariable + ")");
     return drawBrowserMap(content, *library);
+}
+
+std::string mapFile(const Situation &situation, const Scenario &scenario, const MapRequest &request) {
+    const Situation framed = inAreaFrame(situation);
+    MapContent content;
+    content.situation = &framed;
+    if (request.extent) content.extent = extentNear(*request.extent, situation.area);
+    addSpread(content, scenario, situation.area);
+    addFixDetails(content, scenario);
+    return drawn(std::move(content), request);
+}
+
+// The map of a combined fix: no enlarged views, which need one measurement's residuals.
+std::string multiMapFile(const MultiMap &map, const MapRequest &request) {
+    const Situation framed = inAreaFrame(map.situation);
+    MapContent content;
+    content.situation = &framed;
+    content.extent = request.extent ? extentNear(*request.extent, map.situation.area) : map.extent;
+    content.measurementLines = map.lines;
+    return drawn(std::move(content), request);
 }
 
 // Paper sizes, points, portrait.
@@ -335,6 +351,14 @@ void runPlot(const PlotOptions &options) {
                            ": the map's file name must end in .png, .svg, .pdf or .html (or give --format)");
     }
     MapRequest request = mapRequestOf(options, format);
+    if (options.multi) {
+        if (!options.paper.empty()) throw BadInput("--paper takes a single scenario's map; give --width and --height");
+        const MultiScenario multi = readMultiScenario(readInput(options.input), options.input);
+        MultiMap map = multiMapOf(multi, computeMulti(multi, kHorizonDegrees));
+        if (const Gazetteer *gazetteer = sharedGazetteer()) nameFixes(map.situation, *gazetteer);
+        writeOutput(options.output, multiMapFile(map, request));
+        return;
+    }
     const Scenario scenario = readPlausible(options.input, "plot");
     const Situation situation = namedSituation(makeSituation(scenario));
     if (!options.paper.empty()) request = turnedToFit(request, situation);

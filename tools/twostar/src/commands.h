@@ -46,6 +46,7 @@ struct PlotOptions {
     std::optional<double> dpi;            // of a PNG
     std::vector<double> extent;           // lon0, lon1, lat0, lat1; empty: one that holds everything
     std::string paper;                    // a4 or letter, for PDF; empty: the page the map needs
+    bool multi = false;                   // input holds many scenarios of one emitter: the map of their combined fix
 };
 
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws

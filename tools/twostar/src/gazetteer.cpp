@@ -82,10 +82,9 @@ Whereabouts Gazetteer::whereabouts(const GeoPoint &point) const {
     const double lon = lonNear(point.lon, 0), lat = point.lat;
     Whereabouts w;
     for (const Shape &country : countries_)
-        if (holds(country.bounds, lon, lat) && insideRings(country.rings, lon, lat)) {
-            w.country = country.name;
-            break;
-        }
+        for (double shifted : {lon, lon - 360, lon + 360})  // a country's rings may run past the antimeridian
+            if (w.country.empty() && holds(country.bounds, shifted, lat) && insideRings(country.rings, shifted, lat))
+                w.country = country.name;
     // A band of latitudes twice as high each round: a place outside a band
     // of half-height h lies at least h degrees of arc away.
     auto byLat = [](const PopulatedPlace &p, double value) { return p.lat < value; };

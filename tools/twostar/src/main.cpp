@@ -169,6 +169,9 @@ int main(int argc, char **argv) {
                             "margin)")
         ->delimiter(',')
         ->expected(4);
+    plotCommand->add_flag("--multi", plot.multi,
+                          "input is a file of many scenarios of one emitter (as fix --multi takes): every "
+                          "measurement's lines, its own fix, and the combined fix with its ellipse (default: off)");
     plotCommand->add_option("--paper", plot.paper, "a4 or letter: a PDF page of that size, turned to fit the map "
                                                    "(default: the page the map needs)")
         ->check(CLI::IsMember({"a4", "letter"}));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "coastlines.h"
@@ -26,6 +27,8 @@ struct MapContent {
     std::vector<TracedLine> tdoaSpread, fdoaSpread;
     // Fixes whose ellipse may be too small for the map; the map enlarges those.
     std::vector<FixDetail> fixDetails;
+    // Of a combined fix: each measurement's two lines, drawn thin in its own colour.
+    std::vector<std::pair<TracedLine, TracedLine>> measurementLines;
     const Coastlines *coastlines = nullptr;  // GSHHS shores; null: drawn without
     const BaseMap *baseMap = nullptr;        // countries; null: drawn without
     std::optional<LonLatBox> extent;  // the map's, when asked for; else one that holds everything

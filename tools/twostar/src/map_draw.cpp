@@ -90,6 +90,10 @@ void drawMarker(cairo_t *cr, PlaceKind kind, double x, double y) {
             cairo_line_to(cr, x + 6, y - 6);
             cairo_stroke(cr);
             break;
+        case PlaceKind::singleFix:
+            cairo_arc(cr, x, y, 3.5, 0, 2 * std::numbers::pi);
+            fillAndOutline(cr, kSecondaryColour);
+            break;
         case PlaceKind::primaryFix:
         case PlaceKind::secondaryFix:
             for (int k = 0; k < 10; ++k) {  // a five-pointed star

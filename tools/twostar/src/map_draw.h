@@ -27,7 +27,8 @@ void fittedText(cairo_t *cr, std::string s, double x, double y, double maxWidth,
 // The width of s at the current font and size.
 double textWidth(cairo_t *cr, const std::string &s);
 
-// A station's triangle, the reference's square, the true emitter's cross or a fix's star, centred on (x, y).
+// A station's triangle, the reference's square, the true emitter's cross, a
+// fix's star or a single measurement's dot, centred on (x, y).
 void drawMarker(cairo_t *cr, PlaceKind kind, double x, double y);
 
 // Fill and outline of the current path as an error ellipse, and outline as a CEP50 circle.

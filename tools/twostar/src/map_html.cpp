@@ -90,6 +90,7 @@ constexpr const char *kPageScript = R"JS(
   for (const c of data.countries)
     L.polygon(c.rings.map(r => r.map(at)), {className: 'twostar-country', color: data.style.border, weight: 0.7,
       fillColor: data.style.land, fillOpacity: 1}).bindTooltip(escape(c.name), {sticky: true}).addTo(countries);
+  const thin = l => l.id.startsWith('measurement');
 
   const spread = group('Lines ±1σ');
   for (const s of data.spread)
@@ -98,7 +99,7 @@ constexpr const char *kPageScript = R"JS(
 
   const lines = group('Lines');
   for (const l of data.lines)
-    L.polyline(l.branches.map(b => b.map(at)), {className: 'twostar-' + l.id, color: l.colour, weight: 3})
+    L.polyline(l.branches.map(b => b.map(at)), {className: 'twostar-' + l.id, color: l.colour, weight: thin(l) ? 1.4 : 3})
       .bindPopup(escape(l.name)).addTo(lines);
 
   const outlines = group('Ellipses and CEP50');
@@ -115,7 +116,8 @@ constexpr const char *kPageScript = R"JS(
     primaryFix: '<polygon points="9,0 11.6,6.4 18,6.9 13.1,11 14.6,17.5 9,14 3.4,17.5 4.9,11 0,6.9 6.4,6.4" fill="' +
       data.style.primary + '" stroke="#1f1f24"/>',
     secondaryFix: '<polygon points="9,0 11.6,6.4 18,6.9 13.1,11 14.6,17.5 9,14 3.4,17.5 4.9,11 0,6.9 6.4,6.4" fill="' +
-      data.style.secondary + '" stroke="#1f1f24"/>'
+      data.style.secondary + '" stroke="#1f1f24"/>',
+    singleFix: '<circle cx="9" cy="9" r="3.5" fill="' + data.style.secondary + '" stroke="#1f1f24"/>'
   };
   const places = group('Stations, reference, fixes');
   for (const p of data.places)
@@ -197,6 +199,16 @@ Json browserMapData(const MapContent &content, const LonLatBox &extent) {
     Json spread = Json::array();
     for (const TracedLine &line : content.tdoaSpread) spread.push_back(lineJson(line, kTdoaColour));
     for (const TracedLine &line : content.fdoaSpread) spread.push_back(lineJson(line, kFdoaColour));
+    Json lines = Json::array();
+    for (std::size_t i = 0; i < content.measurementLines.size(); ++i)
+        for (const TracedLine *line : {&content.measurementLines[i].first, &content.measurementLines[i].second}) {
+            Json drawn = lineJson(*line, measurementColour(i));
+            drawn["id"] = "measurement-" + std::to_string(i + 1);
+            drawn["name"] = "measurement " + std::to_string(i + 1) + ": " + line->name;
+            lines.push_back(std::move(drawn));
+        }
+    for (const TracedLine *line : {&s.tdoa, &s.fdoa})
+        if (!line->branches.empty()) lines.push_back(lineJson(*line, line == &s.tdoa ? kTdoaColour : kFdoaColour));
     Json places = Json::array(), outlines = Json::array();
     for (const Place &place : s.places) {
         places.push_back(placeJson(place));
@@ -208,7 +220,7 @@ Json browserMapData(const MapContent &content, const LonLatBox &extent) {
              {{"land", hex(kLand)}, {"border", hex(kBorder)}, {"ellipse", hex(kEllipseColour)},
               {"reference", hex(kReferenceColour)}, {"primary", hex(kPrimaryColour)}, {"secondary", hex(kSecondaryColour)}}},
             {"countries", content.baseMap ? countriesJson(*content.baseMap, extent) : Json::array()},
-            {"lines", {lineJson(s.tdoa, kTdoaColour), lineJson(s.fdoa, kFdoaColour)}},
+            {"lines", lines},
             {"spread", spread},
             {"places", places},
             {"outlines", outlines},

@@ -13,14 +13,14 @@ namespace twostar::cli {
 
 struct LegendEntry {
     std::string label;
-    enum { line, dashedLine, areaEdge, marker, ellipse, circle } sample;
+    enum { line, thinLine, dashedLine, areaEdge, marker, ellipse, circle } sample;
     Rgb colour;
     PlaceKind kind;  // of a marker
 };
 
-// In order: the lines, their spread, the area's edge, ellipse and CEP50, then
-// each kind of place there is.
-std::vector<LegendEntry> legendEntries(const Situation &s, bool spreadShown, bool areaShown);
+// In order: the lines, each measurement's of many, their spread, the area's
+// edge, ellipse and CEP50, then each kind of place there is.
+std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadShown, bool areaShown);
 
 // The legend's width and height at its font, pixels.
 std::pair<double, double> legendSize(cairo_t *cr, const std::vector<LegendEntry> &entries);

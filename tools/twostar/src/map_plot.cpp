@@ -177,6 +177,9 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p, cons
         areaPath(cr, p, s.area);
         strokeAreaEdge(cr);
     }
+    for (std::size_t i = 0; i < content.measurementLines.size(); ++i)
+        for (const TracedLine *line : {&content.measurementLines[i].first, &content.measurementLines[i].second})
+            drawLine(cr, p, *line, measurementColour(i), kSpreadLineWidth, false);
     drawLine(cr, p, s.tdoa, kTdoaColour, kMainLineWidth, false);
     drawLine(cr, p, s.fdoa, kFdoaColour, kMainLineWidth, false);
     for (const Place &place : s.places)
@@ -197,7 +200,7 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p, cons
         return d->tdoaSpreadMeters > 0 || d->fdoaSpreadHertz > 0;
     });
     const bool spreadShown = !tdoaSpread.empty() || !fdoaSpread.empty() || enlargedSpread;
-    const std::vector<LegendEntry> entries = legendEntries(s, spreadShown, areaShown);
+    const std::vector<LegendEntry> entries = legendEntries(content, spreadShown, areaShown);
     const std::vector<FiguresLine> figures = figuresLines(s);
     const ScaleBar scale = scaleBarOf(p);
     BoxSizes sizes;

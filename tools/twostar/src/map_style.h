@@ -2,6 +2,9 @@
 // Widths, dash lengths and font sizes are in pixels (points in SVG and PDF).
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+
 namespace twostar::cli {
 
 struct Rgb {
@@ -23,6 +26,11 @@ constexpr Rgb kPrimaryColour = {0.95, 0.75, 0.05};
 constexpr Rgb kSecondaryColour = {0.58, 0.40, 0.74};
 constexpr Rgb kEllipseColour = {0.90, 0.45, 0.0};
 constexpr Rgb kInsetPaper = {1, 1, 1};
+// The lines of each measurement of many, in turn.
+constexpr Rgb kMeasurementPalette[] = {{0.84, 0.15, 0.16}, {0.12, 0.47, 0.71}, {0.17, 0.63, 0.17},
+                                       {0.58, 0.40, 0.74}, {0.55, 0.34, 0.29}, {0.89, 0.47, 0.76},
+                                       {0.50, 0.50, 0.50}, {0.74, 0.74, 0.13}, {0.09, 0.75, 0.81}};
+constexpr Rgb measurementColour(std::size_t i) { return kMeasurementPalette[i % std::size(kMeasurementPalette)]; }
 
 constexpr double kGridAlpha = 0.6;
 constexpr double kSpreadAlpha = 0.7;       // of a line one standard deviation off, and of the area's edge

@@ -48,6 +48,7 @@ const char *kindName(PlaceKind kind) {
         case PlaceKind::primaryFix: return "primaryFix";
         case PlaceKind::secondaryFix: return "secondaryFix";
         case PlaceKind::emitter: return "emitter";
+        case PlaceKind::singleFix: return "singleFix";
     }
     return "";
 }

@@ -20,7 +20,8 @@ struct TracedLine {
     std::vector<Branch> branches;
 };
 
-enum class PlaceKind { station, reference, primaryFix, secondaryFix, emitter };
+// singleFix: the fix of one measurement of many, on the map of their combined fix.
+enum class PlaceKind { station, reference, primaryFix, secondaryFix, emitter, singleFix };
 
 struct Place {
     PlaceKind kind;

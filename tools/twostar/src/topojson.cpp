@@ -47,6 +47,12 @@ Ring ringOf(const Json &indices, const std::vector<Ring> &arcs) {
         if (i < 0) std::reverse(part.begin(), part.end());
         ring.insert(ring.end(), part.begin() + (ring.empty() ? 0 : 1), part.end());
     }
+    // A ring across the antimeridian (Fiji's, Chukotka's) jumps from 180 to
+    // -180: carried on past 180 instead, it stays one shape.
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        while (ring[i].lon - ring[i - 1].lon > 180) ring[i].lon -= 360;
+        while (ring[i].lon - ring[i - 1].lon < -180) ring[i].lon += 360;
+    }
     return ring;
 }
 

@@ -10,7 +10,8 @@
 namespace twostar::cli {
 
 // One feature of a geometry collection: its name and the rings of its
-// polygons, outer rings and holes alike, longitude and latitude in degrees.
+// polygons, outer rings and holes alike, longitude and latitude in degrees;
+// a ring across the antimeridian goes on past 180 or -180 without a jump.
 struct Shape {
     std::string name;
     std::vector<Ring> rings;

@@ -113,6 +113,8 @@ TEST(Gazetteer, NamesCountriesAndPlacesFromTheShippedData) {
         {"Chukotka east of the antimeridian", {-173.0, 65.0, 0}, "Russia", "RU", 400000},
         {"the same, a turn further east", {187.0, 65.0, 0}, "Russia", "RU", 400000},
         {"Brazil's south", {-51.2, -30.03, 0}, "Brazil", "BR", 5000},
+        {"Vanua Levu, of Fiji, whose rings cross the antimeridian", {179.3, -16.5, 0}, "Fiji", "FJ", 30000},
+        {"Fiji's Lau islands east of it", {-178.82, -18.2, 0}, "Fiji", "FJ", 30000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.where);

@@ -601,6 +601,20 @@ TEST(Plot, AnExtentAskedForIsTheMapsInAnyFrame) {
     }
 }
 
+TEST(Plot, TheMapOfACombinedFixDrawsEveryMeasurementsLines) {
+    Scratch scratch;
+    const ToolRun run = runTool(scratch.path(), {"plot", "--multi", example("multi.json"), "-o", "map.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    // The fifth and sixth measurements' colours, brown and pink: no other mark of the map has them.
+    EXPECT_GT(pixelsNear(png, 140, 87, 74, 20), 200) << "measurement 5's lines";
+    EXPECT_GT(pixelsNear(png, 227, 120, 194, 20), 200) << "measurement 6's lines";
+    cairo_surface_destroy(png);
+    const ToolRun single = runTool(scratch.path(), {"plot", "--multi", example("europe.json"), "-o", "map.png"});
+    EXPECT_EQ(single.exitCode, 2) << "one scenario is no file of many";
+}
+
 TEST(Plot, EllipsesOnlyWithStandardDeviations) {
     Scratch scratch;
     for (const auto &[name, drawn] : {std::pair{"europe.json", false}, std::pair{"two-solutions.json", true}}) {
