@@ -115,8 +115,9 @@ struct KmlStyle {
 constexpr KmlStyle kLineStyles[] = {{"tdoa", "ff2827d6"}, {"fdoa", "ffb4771f"}};
 constexpr KmlStyle kOutlineStyles[] = {{"ellipse", "ff0073e6"}, {"cep50", "ff0073e6"}};
 constexpr const char *kEllipseFill = "4d0073e6";  // the map's ellipse colour at its fill's opacity
+// The places in the map's colours: a fix's star yellow, or purple for the secondary.
 constexpr KmlStyle kPlaceStyles[] = {{"station", "ff202020"},    {"reference", "ff2ca02c"},
-                                     {"primaryFix", "ff0000ff"}, {"secondaryFix", "ff00a5ff"},
+                                     {"primaryFix", "ff0dbff2"}, {"secondaryFix", "ffbd6694"},
                                      {"emitter", "ffffffff"}};
 
 std::string kmlLine(const TracedLine &line) {
