@@ -128,6 +128,15 @@ void drawEllipse(cairo_t *cr, const FixQuality &q, const std::function<Pixel(con
     strokeCepCircle(cr);
 }
 
+void drawPaperBox(cairo_t *cr, const Box &box) {
+    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+    setColour(cr, kPaper, kLegendPaperAlpha);
+    cairo_fill_preserve(cr);
+    setColour(cr, kShore);
+    cairo_set_line_width(cr, kLegendFrameWidth);
+    cairo_stroke(cr);
+}
+
 void drawScaleBar(cairo_t *cr, double x, double y, double metres, double pixels) {
     setColour(cr, kInk);
     cairo_set_line_width(cr, kScaleBarWidth);

@@ -38,6 +38,9 @@ void strokeCepCircle(cairo_t *cr);
 // The 1-sigma ellipse and the CEP50 circle of a fix, metres around it placed through toPixel.
 void drawEllipse(cairo_t *cr, const FixQuality &q, const std::function<Pixel(const EastNorth &)> &toPixel);
 
+// A box of paper over the map, framed: the legend's, the figures', the scale bar's.
+void drawPaperBox(cairo_t *cr, const Box &box);
+
 // A bar of the given length in pixels from (x, y) to the right, labelled with its metres.
 void drawScaleBar(cairo_t *cr, double x, double y, double metres, double pixels);
 

@@ -55,18 +55,8 @@ std::pair<double, double> figuresSize(cairo_t *cr, const std::vector<FiguresLine
     return {widest + 2 * kPad, kLineHeight * lines.size() + 2 * kPad - 4};
 }
 
-// A box of paper, framed as the legend is.
-void paperBox(cairo_t *cr, const Box &box) {
-    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
-    setColour(cr, kPaper, kLegendPaperAlpha);
-    cairo_fill_preserve(cr);
-    setColour(cr, kShore);
-    cairo_set_line_width(cr, kLegendFrameWidth);
-    cairo_stroke(cr);
-}
-
 void drawFigures(cairo_t *cr, const Box &box, const std::vector<FiguresLine> &lines) {
-    paperBox(cr, box);
+    drawPaperBox(cr, box);
     setColour(cr, kInk);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
@@ -89,7 +79,7 @@ std::pair<double, double> scaleBarSize(cairo_t *cr, const ScaleBar &bar) {
 }
 
 void drawScaleBarBox(cairo_t *cr, const Box &box, const ScaleBar &bar) {
-    paperBox(cr, box);
+    drawPaperBox(cr, box);
     drawScaleBar(cr, box.x + kPad, box.y + box.h - 9, bar.metres, bar.pixels);
 }
 

@@ -89,12 +89,7 @@ std::pair<double, double> legendSize(cairo_t *cr, const std::vector<LegendEntry>
 }
 
 void drawLegend(cairo_t *cr, const Box &box, const std::vector<LegendEntry> &entries) {
-    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
-    setColour(cr, kPaper, kLegendPaperAlpha);
-    cairo_fill_preserve(cr);
-    setColour(cr, kShore);
-    cairo_set_line_width(cr, kLegendFrameWidth);
-    cairo_stroke(cr);
+    drawPaperBox(cr, box);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const double cy = box.y + kPad + kRowHeight * i + 7, sx = box.x + kPad;
         drawSample(cr, entries[i], sx, cy);
