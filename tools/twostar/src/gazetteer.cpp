@@ -75,7 +75,9 @@ double greatCircleMeters(double lon1, double lat1, double lon2, double lat2) {
 
 Gazetteer::Gazetteer(std::vector<Shape> countries, std::vector<PopulatedPlace> places)
     : countries_(std::move(countries)), places_(std::move(places)) {
-    std::sort(places_.begin(), places_.end(), [](const auto &a, const auto &b) { return a.lat < b.lat; });
+    // The shipped table comes sorted; a check costs a fraction of a sort.
+    auto southOf = [](const PopulatedPlace &a, const PopulatedPlace &b) { return a.lat < b.lat; };
+    if (!std::is_sorted(places_.begin(), places_.end(), southOf)) std::sort(places_.begin(), places_.end(), southOf);
 }
 
 Whereabouts Gazetteer::whereabouts(const GeoPoint &point) const {
