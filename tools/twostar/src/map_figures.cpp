@@ -31,11 +31,9 @@ std::vector<FiguresLine> figuresLines(const Situation &s) {
         }
         if (hasEllipse(place)) {
             const FixQuality &q = *place.quality;
-            lines.push_back({"1σ ellipse " + distanceText(q.semiMajor) + " × " + distanceText(q.semiMinor) +
-                                 format(", major axis %.1f° from north", q.orientation),
-                             false});
-            lines.push_back({"CEP50 " + distanceText(q.cep50) +
-                                 format("; the ellipse holds it with %.1f%% confidence", kOneSigmaConfidence * 100),
+            lines.push_back({"1σ ellipse " + distanceText(q.semiMajor) + " × " + distanceText(q.semiMinor), false});
+            lines.push_back({format("major axis %.1f° from north", q.orientation), false});
+            lines.push_back({"CEP50 " + distanceText(q.cep50) + format("; confidence %.1f%%", kOneSigmaConfidence * 100),
                              false});
         }
     }

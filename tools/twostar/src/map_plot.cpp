@@ -141,8 +141,7 @@ std::string fixSummary(const Situation &s) {
         point.lon = lonNear(point.lon, 0);
         if (!place->whereabouts) return latLonText(point);
         const Whereabouts &w = *place->whereabouts;
-        return latLonText(point) + " (" + (w.country.empty() ? "at sea" : w.country) + ", " +
-               distanceText(w.nearestMeters) + " from " + w.nearest.name + ")";
+        return latLonText(point) + " (" + (w.country.empty() ? "at sea" : w.country) + ")";
     };
     return "primary fix " + describe(PlaceKind::primaryFix) + "   ·   secondary fix " +
            describe(PlaceKind::secondaryFix);
