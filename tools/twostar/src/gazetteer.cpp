@@ -7,7 +7,6 @@
 
 #include "data_folder.h"
 #include "longitudes.h"
-#include "map_basemap.h"
 #include "text_file.h"
 
 namespace twostar::cli {
@@ -18,8 +17,9 @@ constexpr double kMeanEarthRadiusMeters = 6371008.8;  // IUGG mean radius
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 constexpr double kMetersPerDegreeOfArc = kMeanEarthRadiusMeters * kRadiansPerDegree;
 // The borders for naming a country: 1:50m puts a point a kilometre or two
-// from a border on the wrong side at worst, and reads in a fraction of 1:10m's time.
-constexpr const char *kLookupScale = "50m";
+// from a border on the wrong side at worst, and reads in a fraction of 1:10m's
+// time; as a plain table, which reads faster than TopoJSON.
+constexpr const char *kBordersFile = "borders-50m.tsv";
 constexpr double kFirstBandDegrees = 0.5;  // half-height of the first latitude band searched for places
 
 std::optional<double> number(std::string_view field) {
@@ -27,6 +27,14 @@ std::optional<double> number(std::string_view field) {
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// The next line of a table, taken off its front.
+std::string_view nextLine(std::string_view &table) {
+    const std::size_t end = std::min(table.find('\n'), table.size());
+    const std::string_view line = table.substr(0, end);
+    table.remove_prefix(std::min(end + 1, table.size()));
+    return line;
 }
 
 bool holds(const LonLatBox &b, double lon, double lat) {
@@ -38,9 +46,7 @@ bool holds(const LonLatBox &b, double lon, double lat) {
 std::vector<PopulatedPlace> parsePlaces(std::string_view table) {
     std::vector<PopulatedPlace> places;
     while (!table.empty()) {
-        const std::size_t end = std::min(table.find('\n'), table.size());
-        std::string_view line = table.substr(0, end);
-        table.remove_prefix(std::min(end + 1, table.size()));
+        std::string_view line = nextLine(table);
         std::string_view fields[4];
         int count = 0;
         for (; count < 4 && !line.empty(); ++count) {
@@ -53,6 +59,30 @@ std::vector<PopulatedPlace> parsePlaces(std::string_view table) {
         places.push_back({*lon, *lat, std::string(fields[2]), std::string(fields[3])});
     }
     return places;
+}
+
+std::vector<Shape> parseBorders(std::string_view table) {
+    std::vector<Shape> countries;
+    while (!table.empty()) {
+        const std::string_view line = nextLine(table);
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, tab);
+        Ring ring;
+        const char *at = line.data() + tab + 1, *end = line.data() + line.size();
+        for (double lon = 0, lat = 0; at < end; ring.push_back({lon, lat})) {
+            const auto first = std::from_chars(at, end, lon);
+            if (first.ec != std::errc() || first.ptr == end) break;
+            const auto second = std::from_chars(first.ptr + 1, end, lat);
+            if (second.ec != std::errc()) break;
+            at = second.ptr == end ? end : second.ptr + 1;
+        }
+        if (ring.size() < 3) continue;
+        if (countries.empty() || countries.back().name != name) countries.push_back({std::string(name), {}, {}});
+        countries.back().rings.push_back(std::move(ring));
+    }
+    for (Shape &country : countries) country.bounds = boundsOf(country.rings);
+    return countries;
 }
 
 bool insideRings(const std::vector<Ring> &rings, double lon, double lat) {
@@ -109,14 +139,12 @@ Whereabouts Gazetteer::whereabouts(const GeoPoint &point) const {
 }
 
 std::optional<Gazetteer> loadGazetteer(const std::filesystem::path &folder) {
-    const auto borders = readTextFile(countriesFile(folder / "basemap", kLookupScale));
+    const auto borders = readTextFile(folder / "basemap" / kBordersFile);
     const auto table = readTextFile(folder / "places" / "places.tsv");
     if (!borders || !table) return std::nullopt;
-    const Json topology = Json::parse(*borders, nullptr, false);
-    if (topology.is_discarded()) return std::nullopt;
     std::vector<PopulatedPlace> places = parsePlaces(*table);
     if (places.empty()) return std::nullopt;
-    return Gazetteer(decodeTopoJson(topology, "countries"), std::move(places));
+    return Gazetteer(parseBorders(*borders), std::move(places));
 }
 
 const Gazetteer *sharedGazetteer() {

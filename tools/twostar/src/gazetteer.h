@@ -29,6 +29,11 @@ struct Whereabouts {
 // malformed lines are left out.
 std::vector<PopulatedPlace> parsePlaces(std::string_view table);
 
+// The countries of a table of lines "name<TAB>lon lat lon lat ...", one
+// ring a line, a country's rings on consecutive lines (web/borders_table.py
+// writes it from the TopoJSON); malformed lines are left out.
+std::vector<Shape> parseBorders(std::string_view table);
+
 // Whether the point lies inside the rings, holes taken out (even-odd).
 bool insideRings(const std::vector<Ring> &rings, double lon, double lat);
 
@@ -46,7 +51,7 @@ private:
     std::vector<PopulatedPlace> places_;  // south to north
 };
 
-// From a data folder's basemap/countries-50m.json and places/places.tsv;
+// From a data folder's basemap/borders-50m.tsv and places/places.tsv;
 // nothing when either is missing or empty.
 std::optional<Gazetteer> loadGazetteer(const std::filesystem::path &dataFolder);
 

@@ -56,6 +56,8 @@ Ring ringOf(const Json &indices, const std::vector<Ring> &arcs) {
     return ring;
 }
 
+}  // namespace
+
 LonLatBox boundsOf(const std::vector<Ring> &rings) {
     LonLatBox box = {INFINITY, -INFINITY, INFINITY, -INFINITY};
     for (const Ring &ring : rings)
@@ -64,8 +66,6 @@ LonLatBox boundsOf(const std::vector<Ring> &rings) {
                    std::max(box.latMax, p.lat)};
     return box;
 }
-
-}  // namespace
 
 std::vector<Shape> decodeTopoJson(const Json &topology, const std::string &object) {
     try {

@@ -18,6 +18,9 @@ struct Shape {
     LonLatBox bounds;
 };
 
+// The box around the rings.
+LonLatBox boundsOf(const std::vector<Ring> &rings);
+
 // The Polygon and MultiPolygon features of the named object of a topology;
 // other geometry types are left out. Throws BadInput when the topology is
 // not of that form.

@@ -8,6 +8,7 @@
 #include "failures.h"
 #include "gazetteer.h"
 #include "map_basemap.h"
+#include "text_file.h"
 
 namespace twostar::cli {
 namespace {
@@ -94,6 +95,41 @@ TEST(Gazetteer, ParsesTheTableAndSkipsMalformedLines) {
     EXPECT_EQ(places[0].name, "Vila");
     EXPECT_EQ(places[1].country, "GB");
     EXPECT_DOUBLE_EQ(places[1].lon, -0.1276);
+}
+
+TEST(Gazetteer, ParsesTheBordersTableIntoCountriesOfConsecutiveRings) {
+    const std::vector<Shape> countries = parseBorders("West\t10 40 11 40 11 41\nWest\t20 0 21 0 21 1\nbroken line\n"
+                                                      "East\t11 40 12 40 12 41 11 41\nShort\t1 2 3 4\n");
+    ASSERT_EQ(countries.size(), 2u) << "a ring of two positions is no ring";
+    EXPECT_EQ(countries[0].name, "West");
+    EXPECT_EQ(countries[0].rings.size(), 2u);
+    EXPECT_DOUBLE_EQ(countries[0].bounds.lonMax, 21);
+    EXPECT_EQ(countries[1].rings.at(0).size(), 4u);
+    EXPECT_TRUE(insideRings(countries[1].rings, 11.5, 40.5));
+}
+
+// The table the build writes with Python and the tool's own TopoJSON decoder
+// agree on every country, ring and position of the shipped 1:50m borders.
+TEST(Gazetteer, BordersTableAgreesWithTheTopoJsonDecoded) {
+    const auto table = readTextFile(dataFolder() / "basemap" / "borders-50m.tsv");
+    const auto topology = readTextFile(countriesFile(dataFolder() / "basemap", "50m"));
+    ASSERT_TRUE(table && topology) << "no map data at " << dataFolder() << ": run tools/setup.sh";
+    const std::vector<Shape> fromTable = parseBorders(*table);
+    const std::vector<Shape> decoded = decodeTopoJson(Json::parse(*topology), "countries");
+    ASSERT_EQ(fromTable.size(), decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        SCOPED_TRACE(decoded[i].name);
+        ASSERT_EQ(fromTable[i].name, decoded[i].name);
+        ASSERT_EQ(fromTable[i].rings.size(), decoded[i].rings.size());
+        for (std::size_t r = 0; r < decoded[i].rings.size(); ++r) {
+            const Ring &a = fromTable[i].rings[r], &b = decoded[i].rings[r];
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                ASSERT_NEAR(a[k].lon, b[k].lon, 1e-6);
+                ASSERT_NEAR(a[k].lat, b[k].lat, 1e-6);
+            }
+        }
+    }
 }
 
 // The shipped data: Natural Earth's borders and GeoNames' places.
