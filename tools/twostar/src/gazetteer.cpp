@@ -45,6 +45,7 @@ bool holds(const LonLatBox &b, double lon, double lat) {
 
 std::vector<PopulatedPlace> parsePlaces(std::string_view table) {
     std::vector<PopulatedPlace> places;
+    places.reserve(std::count(table.begin(), table.end(), '\n') + 1);
     while (!table.empty()) {
         std::string_view line = nextLine(table);
         std::string_view fields[4];
