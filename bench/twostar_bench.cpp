@@ -1,6 +1,8 @@
-// The exports against the literal reference path on the standard scenarios.
-// After the usual table it prints, per case, how many times faster the
-// export is than the literal path, and the peak heap use of one call.
+// The exports against the literal reference path on the standard scenarios
+// and on a random set. After the usual table it prints, per case, how many
+// times faster the export is than the literal path, its warm and cold time
+// and the peak heap use of one call, then the batch export's fixes per second
+// per core on 1 thread and on more.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,9 +11,11 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reference/literal.h"
+#include "support/random_scenarios.h"
 #include "support/standard_scenarios.h"
 
 namespace {
@@ -74,10 +78,82 @@ const Case kScenarios[] = {{"wide_crossing", wideCrossing},
 
 constexpr SearchArea kFixArea = {-60, 60, 0, 150};
 
-void fastFix(benchmark::State &state, Scenario (*make)()) {
-    const Scenario s = make();
-    for (auto _ : state) benchmark::DoNotOptimize(fix(s));
+// Scenarios of the random set; each benchmark of it reports the mean per fix.
+constexpr int kRandomSetSize = 16;
+
+const std::vector<Scenario> &randomSet() {
+    static const std::vector<Scenario> set = [] {
+        RandomScenarios random(20270102);
+        std::vector<Scenario> scenarios;
+        for (int i = 0; i < kRandomSetSize; ++i) scenarios.push_back(random.next());
+        return scenarios;
+    }();
+    return set;
 }
+
+// make == nullptr: the random set, one fix of each per iteration.
+std::vector<Scenario> scenariosOf(Scenario (*make)()) { return make ? std::vector{make()} : randomSet(); }
+
+// The time per fix: the iteration time over the scenarios an iteration fixes.
+template <class Call>
+void perFix(benchmark::State &state, Scenario (*make)(), const Call &call) {
+    const std::vector<Scenario> scenarios = scenariosOf(make);
+    for (auto _ : state)
+        for (const Scenario &s : scenarios) call(s);
+    state.counters["perFix"] = benchmark::Counter(static_cast<double>(scenarios.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+void fastFix(benchmark::State &state, Scenario (*make)()) {
+    perFix(state, make, [](const Scenario &s) { benchmark::DoNotOptimize(fix(s)); });
+}
+
+// Larger than this machine's last-level cache (32 MiB): written over before
+// each fix, so that the fix finds little of its data in the cache.
+constexpr std::size_t kEvictionBytes = 48 << 20;
+// Each cold fix costs the writing of those bytes, some milliseconds.
+constexpr int kColdFixes = 160;
+
+void coldFix(benchmark::State &state, Scenario (*make)()) {
+    const std::vector<Scenario> scenarios = scenariosOf(make);
+    std::vector<unsigned char> eviction(kEvictionBytes);
+    unsigned char round = 0;
+    fix(scenarios.front());  // the once-per-process tables are not what this measures
+    for (auto _ : state)
+        for (const Scenario &s : scenarios) {
+            state.PauseTiming();
+            for (unsigned char &byte : eviction) byte = round;
+            benchmark::ClobberMemory();
+            ++round;
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(fix(s));
+        }
+    state.counters["perFix"] = benchmark::Counter(static_cast<double>(scenarios.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+#ifndef TWOSTAR_BENCH_WITHOUT_BATCH
+// The standard scenarios' measurements, each this many times, in one batch.
+constexpr int kBatchCopies = 64;
+
+// TwoStar_FIXB on state.range(0) threads; fixesPerCore: fixes per second per thread.
+void batchFix(benchmark::State &state) {
+    std::vector<Measurement> ms;
+    for (int copy = 0; copy < kBatchCopies; ++copy)
+        for (Scenario (*make)() : {wideCrossing, shallowCrossing, mirrorSolution, noCrossing})
+            ms.push_back(measurementOf(make()));
+    std::vector<FixReport> reports(ms.size());
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        TwoStar_FIXB(ms.data(), static_cast<int>(ms.size()), nullptr, threads, reports.data());
+        benchmark::DoNotOptimize(reports.data());
+    }
+    state.counters["fixesPerCore"] = benchmark::Counter(static_cast<double>(ms.size()) / threads,
+                                                        benchmark::Counter::kIsIterationInvariantRate);
+}
+#endif
 
 // TwoStar_FIX over a grid (null: the standard one).
 void anyAreaFix(benchmark::State &state, Scenario (*make)(), const FixGrid *grid) {
@@ -94,11 +170,11 @@ constexpr FixGrid kWholeWorld = {{-90, 90, -180, 180}, 0.1, 0.3};
 
 template <literal::CellEnds ends>
 void literalFix(benchmark::State &state, Scenario (*make)()) {
-    const Scenario s = make();
-    for (auto _ : state)
+    perFix(state, make, [](const Scenario &s) {
         benchmark::DoNotOptimize(literal::fix(s.sat1, s.sat2, s.station1, s.station2, s.refSite, s.dtoTarget,
                                               s.dfoTarget, s.dtoRef, s.dfoRef, s.fUpTarget, s.fDownTarget,
                                               s.fUpRef, s.fDownRef, ends));
+    });
 }
 
 // One line of the wide crossing over the fix's area, by the export or by
@@ -137,39 +213,65 @@ std::vector<LineRow> literalFdoa(const Scenario &s) {
 // Collects the time per iteration of every run for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // The name without the iteration count or the real-time mark.
+    static std::string tableName(const Run &run) {
+        return run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+    }
+    // The batch's threads from its argument, "threads:8".
+    static int threadsOf(const Run &run) {
+        return std::atoi(run.run_name.args.substr(run.run_name.args.find(':') + 1).c_str());
+    }
+
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration) {
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-                if (run.memory_result) peakBytes_[run.benchmark_name()] = run.memory_result->max_bytes_used;
+                const std::string name = tableName(run);
+                const auto perFix = run.counters.find("perFix");
+                // perFix is in seconds; the table's unit is that of the run.
+                seconds_[name] =
+                    perFix == run.counters.end() ? run.GetAdjustedRealTime()
+                                                 : perFix->second.value * benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto perCore = run.counters.find("fixesPerCore");
+                if (perCore != run.counters.end()) fixesPerCore_[threadsOf(run)] = perCore->second.value;
+                if (run.memory_result) peakBytes_[name] = run.memory_result->max_bytes_used;
             }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %12s %12s %10s %8s %8s %14s\n", "case", "literal", "carried", "export", "ratio",
-                    "carried", "peak heap (B)");
+        std::printf("\n%-26s %12s %12s %10s %10s %8s %8s %14s\n", "case", "literal", "carried", "export", "cold",
+                    "ratio", "carried", "peak heap (B)");
         for (const auto &[name, fast] : seconds_) {
             if (name.rfind("export/", 0) != 0) continue;
             const std::string what = name.substr(7);
             const auto literal = seconds_.find("literal/" + what);
             const auto carried = seconds_.find("carried/" + what);
             if (literal == seconds_.end() || carried == seconds_.end()) continue;
+            const auto cold = seconds_.find("cold/" + what);
             const auto peak = peakBytes_.find(name);
-            std::printf("%-26s %12.1f %12.1f %10.1f %7.0fx %7.0fx %14lld\n", what.c_str(), literal->second,
-                        carried->second, fast, literal->second / fast, carried->second / fast,
+            std::printf("%-26s %12.1f %12.1f %10.1f %10.1f %7.0fx %7.0fx %14lld\n", what.c_str(), literal->second,
+                        carried->second, fast, cold == seconds_.end() ? -1.0 : cold->second,
+                        literal->second / fast, carried->second / fast,
                         peak == peakBytes_.end() ? -1LL : (long long)peak->second);
         }
-        std::printf("(times per call in the unit of the table above; ratio: literal / export, carried:\n"
-                    " the literal path with each node's residual carried to the next cell / export)\n");
+        std::printf("(times per fix in the unit of the table above, the random set's the mean of its fixes;\n"
+                    " cold: with the caches written over before each fix; ratio: literal / export,\n"
+                    " carried: the literal path with each node's residual carried to the next cell / export)\n");
+        if (fixesPerCore_.empty()) return;
+        const auto single = fixesPerCore_.find(1);
+        std::printf("\n%-26s %16s %12s\n", "batch export, threads", "fixes/s/core", "of 1 thread");
+        for (const auto &[threads, rate] : fixesPerCore_)
+            std::printf("%-26d %16.0f %11.0f%%\n", threads, rate,
+                        single == fixesPerCore_.end() ? -1.0 : 100 * rate / single->second);
     }
 
 private:
     std::map<std::string, double> seconds_;
     std::map<std::string, long long> peakBytes_;
+    std::map<int, double> fixesPerCore_;  // by threads
 };
 
 }  // namespace
@@ -193,6 +295,9 @@ int main(int argc, char **argv) {
     for (const Case &c : kScenarios) {
         benchmark::RegisterBenchmark((std::string("export/fix/") + c.name).c_str(), fastFix, c.make)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("cold/fix/") + c.name).c_str(), coldFix, c.make)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(kColdFixes);
         benchmark::RegisterBenchmark((std::string("literal/fix/") + c.name).c_str(),
                                      literalFix<literal::CellEnds::evaluated>, c.make)
             ->Unit(benchmark::kMicrosecond);
@@ -203,6 +308,21 @@ int main(int argc, char **argv) {
                                      nullptr)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("export/fix/random_set_mean", fastFix, nullptr)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("cold/fix/random_set_mean", coldFix, nullptr)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(kColdFixes / kRandomSetSize);
+    benchmark::RegisterBenchmark("literal/fix/random_set_mean", literalFix<literal::CellEnds::evaluated>, nullptr)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("carried/fix/random_set_mean", literalFix<literal::CellEnds::carried>, nullptr)
+        ->Unit(benchmark::kMicrosecond);
+#ifndef TWOSTAR_BENCH_WITHOUT_BATCH
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    auto *batch = benchmark::RegisterBenchmark("batch_fix", batchFix)->Unit(benchmark::kMillisecond)->UseRealTime();
+    batch->ArgName("threads");
+    for (int threads : {1, 2, 4, 8}) batch->Arg(threads);
+    if (cores != 1 && cores != 2 && cores != 4 && cores != 8) batch->Arg(cores);
+#endif
     benchmark::RegisterBenchmark("any_area_fix/americas_whole_world", anyAreaFix, americas, &kWholeWorld)
         ->Unit(benchmark::kMicrosecond);
     const struct {

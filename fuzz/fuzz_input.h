@@ -189,6 +189,70 @@ inline std::vector<std::uint8_t> encodeMulti(const MultiInput &input) {
     return bytes;
 }
 
+// TwoStar_CALIBRATE's input and the fixes' after it: a choice byte, a
+// null-argument byte, the setup, for each reference a mode byte and its
+// fields, the target's measurement, then the assumed height and its sigma.
+inline constexpr std::size_t kMaxReferences = 4;
+
+struct CalibrationInput {
+    std::uint8_t choice = 0;
+    std::uint8_t nullArgument = 0;
+    CalibrationSetup setup{};
+    std::array<std::uint8_t, kMaxReferences> modes{};
+    std::array<ReferenceEmitter, kMaxReferences> references{};
+    Measurement target{};
+    double assumedHeight = 0, heightSigma = 0;
+};
+
+// The choice byte: the count less one in the low two bits, unless
+// kCalibrationInvalidCount is set (count 0). A mode byte: kCalibrationRelative
+// makes a reference after the first the first one plus its fields.
+inline constexpr std::uint8_t kCalibrationCountBits = 0x03;
+inline constexpr std::uint8_t kCalibrationInvalidCount = 0x04;
+inline constexpr std::uint8_t kCalibrationRelative = 0x01;
+enum CalibrationArgument : std::uint8_t { kCalibrationSetup, kCalibrationReferences, kCalibrationResult,
+                                          kCalibrationFits, kCalibrationNoNull = 0xFF };
+
+inline constexpr std::size_t kReferenceBytes = 1 + kRecordBytes<ReferenceEmitter>;
+inline constexpr std::size_t kCalibrationTargetOffset =
+    2 + kRecordBytes<CalibrationSetup> + kMaxReferences * kReferenceBytes;
+inline constexpr std::size_t kCalibrationInputBytes =
+    kCalibrationTargetOffset + kRecordBytes<Measurement> + 2 * kFieldBytes;
+
+inline CalibrationInput decodeCalibration(const std::uint8_t *data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(kCalibrationInputBytes, 0);
+    std::memcpy(bytes.data(), data, size < kCalibrationInputBytes ? size : kCalibrationInputBytes);
+    CalibrationInput input;
+    input.choice = bytes[0];
+    input.nullArgument = bytes[1];
+    input.setup = decodeRecord<CalibrationSetup>(&bytes[2]);
+    const std::uint8_t *reference = &bytes[2 + kRecordBytes<CalibrationSetup>];
+    for (std::size_t i = 0; i < kMaxReferences; ++i, reference += kReferenceBytes) {
+        input.modes[i] = reference[0];
+        input.references[i] = decodeRecord<ReferenceEmitter>(reference + 1);
+    }
+    input.target = decodeRecord<Measurement>(&bytes[kCalibrationTargetOffset]);
+    input.assumedHeight = decodeField(&bytes[kCalibrationTargetOffset + kRecordBytes<Measurement>]);
+    input.heightSigma = decodeField(&bytes[kCalibrationTargetOffset + kRecordBytes<Measurement> + kFieldBytes]);
+    return input;
+}
+
+inline std::vector<std::uint8_t> encodeCalibration(const CalibrationInput &input) {
+    std::vector<std::uint8_t> bytes(kCalibrationInputBytes, 0);
+    bytes[0] = input.choice;
+    bytes[1] = input.nullArgument;
+    encodeRecord(input.setup, &bytes[2]);
+    std::uint8_t *reference = &bytes[2 + kRecordBytes<CalibrationSetup>];
+    for (std::size_t i = 0; i < kMaxReferences; ++i, reference += kReferenceBytes) {
+        reference[0] = input.modes[i];
+        encodeRecord(input.references[i], reference + 1);
+    }
+    encodeRecord(input.target, &bytes[kCalibrationTargetOffset]);
+    encodeField(input.assumedHeight, &bytes[kCalibrationTargetOffset + kRecordBytes<Measurement>]);
+    encodeField(input.heightSigma, &bytes[kCalibrationTargetOffset + kRecordBytes<Measurement> + kFieldBytes]);
+    return bytes;
+}
+
 // Sweeps the line and fix targets ask for: about 4000 cells, so that one call stays fast.
 inline constexpr int kMaxRows = 1200;  // more than the rows reserved ahead
 inline constexpr int kCellBudget = 4096;

@@ -16,6 +16,7 @@
 
 #include "check/plausibility.h"
 #include "fuzz_input.h"
+#include "support/calibration_world.h"
 #include "support/drift.h"
 #include "support/standard_scenarios.h"
 
@@ -242,6 +243,57 @@ void writeCheckSeeds(const std::filesystem::path &check) {
     write(check / "null-findings", {kEveryFinding, 2, good});
 }
 
+void write(const std::filesystem::path &file, const twostar::fuzz::CalibrationInput &input) {
+    write(file, twostar::fuzz::encodeCalibration(input));
+}
+
+// Four references around the target, with and without errors, and the
+// calibration's refusals: no reference, one site, a singular prior, a
+// reference that is not a number, and the fixes' heights.
+void writeCalibrationSeeds(const std::filesystem::path &calibration) {
+    using twostar::fuzz::CalibrationInput;
+    const CalibrationWorld world = fourReferences();
+    const auto inputOf = [](const CalibrationDraw &d, std::uint8_t choice) {
+        CalibrationInput input;
+        input.choice = choice;
+        input.nullArgument = twostar::fuzz::kCalibrationNoNull;
+        input.setup = d.setup;
+        for (std::size_t i = 0; i < twostar::fuzz::kMaxReferences; ++i) input.references[i] = d.references[i];
+        input.target = d.target;
+        return input;
+    };
+    std::mt19937_64 random(20270102);
+    const CalibrationInput exact = inputOf(draw(world, nullptr), 3), drawn = inputOf(draw(world, &random), 3);
+    write(calibration / "four-exact", exact);
+    write(calibration / "four-drawn", drawn);
+    CalibrationInput one = drawn;
+    one.choice = 0;
+    write(calibration / "one", one);
+    CalibrationInput none = drawn;
+    none.choice = twostar::fuzz::kCalibrationInvalidCount;
+    write(calibration / "count-zero", none);
+    CalibrationInput relative = drawn;
+    for (std::size_t i = 1; i < twostar::fuzz::kMaxReferences; ++i) {
+        relative.modes[i] = twostar::fuzz::kCalibrationRelative;
+        relative.references[i] = {};
+        relative.references[i].site.lon = static_cast<double>(i) * 3;
+    }
+    write(calibration / "one-site-relative", relative);
+    CalibrationInput singular = drawn;
+    singular.setup.sat2Covariance[0] = 0;
+    write(calibration / "singular-prior", singular);
+    CalibrationInput notANumber = drawn;
+    notANumber.references[2].dfo = std::numeric_limits<double>::quiet_NaN();
+    write(calibration / "not-a-number", notANumber);
+    CalibrationInput high = drawn;
+    high.assumedHeight = 1500;
+    high.heightSigma = 200;
+    write(calibration / "height", high);
+    CalibrationInput nullFits = drawn;
+    nullFits.nullArgument = twostar::fuzz::kCalibrationFits;
+    write(calibration / "null-fits", nullFits);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -254,7 +306,9 @@ int main(int argc, char **argv) {
     const std::filesystem::path quality = std::filesystem::path(argv[1]) / "quality";
     const std::filesystem::path multi = std::filesystem::path(argv[1]) / "multi";
     const std::filesystem::path check = std::filesystem::path(argv[1]) / "check";
-    for (const auto &directory : {lines, fix, quality, multi, check}) std::filesystem::create_directories(directory);
+    const std::filesystem::path calibration = std::filesystem::path(argv[1]) / "calibration";
+    for (const auto &directory : {lines, fix, quality, multi, check, calibration})
+        std::filesystem::create_directories(directory);
 
     for (const Named &n : scenarios()) {
         const Scenario &s = n.scenario;
@@ -309,5 +363,6 @@ int main(int argc, char **argv) {
 
     writeMultiSeeds(multi);
     writeCheckSeeds(check);
+    writeCalibrationSeeds(calibration);
     return 0;
 }

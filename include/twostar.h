@@ -27,7 +27,8 @@
  * of a scan of every cell, which tests/reference/ writes out plainly.
  *
  * Statuses: each family of statuses (quality, fix, combined fix, check
- * codes) numbers its own values; TwoStar_NAME names any of them.
+ * codes, orbits, calibration) numbers its own values; TwoStar_NAME names
+ * any of them.
  */
 #ifndef TWOSTAR_H
 #define TWOSTAR_H
@@ -552,6 +553,39 @@ typedef struct FixSettings {
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement, const FixSettings *settings,
                                            FixReport *report);
 
+/*
+ * TwoStar_FIXB: TwoStar_FIXS of many measurements, on threads that start and
+ * end within the call.
+ *
+ *   measurements  read; count records
+ *   count         the number of measurements; below 1 nothing is done
+ *   settings      read; NULL for TWOSTAR_STANDARD_SETTINGS
+ *   threads       the threads to fix them on, the calling one included;
+ *                 0 for as many as the hardware runs at once; never more
+ *                 than count
+ *   reports       written; count records, in input order
+ *
+ * reports[i] is bit for bit the report TwoStar_FIXS(&measurements[i],
+ * settings, &r) writes, whatever the number of threads and however their work
+ * interleaves; with NULL settings it is that of TwoStar_FIX(&measurements[i],
+ * NULL, &r). Each thread takes the next measurement not yet taken, so one
+ * slow fix holds up no other. Where the system starts fewer threads than
+ * asked, those started share the work; the reports stay the same.
+ *
+ * Statuses: those of TwoStar_FIXS, per report. A null measurements with
+ * count >= 1, or threads below 0, gives INVALID_INPUT in every report. A null
+ * reports is skipped.
+ *
+ * Example (on every core):
+ *   FixReport reports[100];
+ *   TwoStar_FIXB(measurements, 100, NULL, 0, reports);
+ *   for (int i = 0; i < 100; ++i)
+ *       if (reports[i].primary.status == TWOSTAR_FIX_FOUND)
+ *           printf("%d %.6f %.6f\n", i, reports[i].primary.point.lon, reports[i].primary.point.lat);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXB(const Measurement *measurements, int count,
+                                           const FixSettings *settings, int threads, FixReport *reports);
+
 /* How one measurement fits the combined position of TwoStar_MULTI. The
  * normalised pair is the residual pair whitened by its covariance (that of
  * TwoStar_ERR: both measured differences, and the satellite errors with their
@@ -897,6 +931,461 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_CHECK(const Measurement *measurement, cons
  */
 TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *text, int size);
 
+/* ---- Satellites from orbital elements and ephemeris files -------------- */
+
+/* What the Earth's rotation and pole do that no model predicts, from the
+ * IERS bulletins (Bulletin A gives all three for every day). A null pointer
+ * where one is taken means all three 0: UT1 = UTC within 0.9 s, about 400 m
+ * along a geostationary orbit's Earth-fixed track, and the pole at its
+ * conventional place, within some 15 m at geostationary distance. */
+typedef struct EarthOrientation {
+    double dut1;   /* UT1 - UTC, seconds; |dut1| < 1 */
+    double xp, yp; /* polar motion, arcseconds; |xp|, |yp| < 1 */
+} EarthOrientation;
+
+/* A satellite's Earth-fixed state at one instant, or why there is none. */
+typedef struct OrbitState {
+    SatState state; /* ITRF; every field 0 unless status is OK or DECAYED */
+    int status;     /* TWOSTAR_ORBIT_* */
+    int line;       /* the input line at fault, from 1 (1 or 2 for the two
+                       lines of elements); 0 where no one line is */
+} OrbitState;
+
+/* Values of OrbitState.status (TWOSTAR_STATUS_ORBIT). */
+#define TWOSTAR_ORBIT_OK 0
+#define TWOSTAR_ORBIT_INVALID_INPUT 1  /* a null pointer, count below 0, an
+                                          instant or orientation not finite
+                                          or beyond its bound */
+/* The two lines of elements: */
+#define TWOSTAR_ORBIT_LINE_LENGTH 2    /* a line not 69 characters long
+                                          (trailing blanks aside) */
+#define TWOSTAR_ORBIT_CHECKSUM 3       /* column 69 not the sum of the line's
+                                          digits, each '-' as 1, mod 10 */
+#define TWOSTAR_ORBIT_FIELD 4          /* a field not a number of its form
+                                          (an exponent among them), a line not
+                                          starting with its number, or two
+                                          lines naming different satellites */
+#define TWOSTAR_ORBIT_BEFORE_1957 5    /* the instant before 1957-01-01 UTC:
+                                          no satellite then */
+#define TWOSTAR_ORBIT_FAR_FROM_EPOCH 6 /* the instant more than 30 days from
+                                          the elements' epoch, where SGP4's
+                                          error grows to tens of kilometres */
+/* SGP4's own codes, 1 to 6 of the model, at initialisation or propagation: */
+#define TWOSTAR_ORBIT_ECCENTRICITY 7           /* mean eccentricity outside [0, 1) */
+#define TWOSTAR_ORBIT_MEAN_MOTION 8            /* mean motion not positive */
+#define TWOSTAR_ORBIT_PERTURBED_ECCENTRICITY 9 /* eccentricity outside [0, 1]
+                                                  after the lunar-solar terms */
+#define TWOSTAR_ORBIT_SEMI_LATUS_RECTUM 10     /* semi-latus rectum negative */
+#define TWOSTAR_ORBIT_SUBORBITAL 11            /* the elements lie below the
+                                                  Earth's surface at epoch */
+#define TWOSTAR_ORBIT_DECAYED 12               /* the satellite has decayed
+                                                  (below the surface): the
+                                                  state is given, and useless */
+/* Ephemeris messages: */
+#define TWOSTAR_ORBIT_EPHEMERIS_SYNTAX 13   /* a line that is no keyword, state
+                                               or comment of its part, a value
+                                               that does not read, a keyword
+                                               twice */
+#define TWOSTAR_ORBIT_MISSING_KEYWORD 14    /* a keyword the header or a
+                                               segment's metadata must give */
+#define TWOSTAR_ORBIT_UNSORTED 15           /* a state's epoch not after the
+                                               one before it */
+#define TWOSTAR_ORBIT_UNSUPPORTED 16        /* a centre other than EARTH, a
+                                               frame other than ITRF, GCRF and
+                                               EME2000, a time system other
+                                               than UTC, TAI, TT and GPS, or
+                                               an interpolation not LAGRANGE */
+#define TWOSTAR_ORBIT_TOO_FEW_STATES 17     /* a segment with fewer states than
+                                               its interpolation's degree + 1 */
+#define TWOSTAR_ORBIT_OUTSIDE_SPAN 18       /* the instant outside every
+                                               segment's span (its useable
+                                               times where given, and its
+                                               states) */
+
+/*
+ * TwoStar_TLE: Earth-fixed states of a satellite from its two-line element
+ * set, at instants of UTC.
+ *
+ * SGP4 (near-Earth) or SDP4 (deep-space, geostationary included) with the
+ * WGS-72 constants the elements are fitted with gives the state in TEME;
+ * the Greenwich mean sidereal time of 1982 at UT1 = UTC + dut1, TEME's own
+ * convention, turns it to the Earth's rotating frame, with the velocity
+ * relative to it (less the rotation, omega x r), and polar motion to ITRF.
+ * The frames agree with an independent implementation within 1 mm and
+ * 1 micrometre per second (tests/data/); SGP4 itself is good to about a
+ * kilometre near the epoch, its error growing with the days since.
+ *
+ *   line1, line2  read; the two lines, NUL-terminated, 69 characters each
+ *                 (trailing blanks, a CR or LF aside); a title line is not
+ *                 one of them
+ *   utcSeconds    read; count instants, seconds since 1970-01-01 00:00 UTC
+ *                 with every day 86400 s (as POSIX time: a leap second has
+ *                 no value of its own)
+ *   count         the instants, 0 or more
+ *   orientation   read; NULL for all 0
+ *   states        written: count records, one for each instant
+ *
+ * A fault of the lines gives every record its status and line (the first
+ * fault found, line 1 before line 2); so does an initialisation that fails
+ * (ECCENTRICITY .. SUBORBITAL, line 0). Otherwise each instant has its own:
+ * OK, INVALID_INPUT for one not finite, BEFORE_1957, FAR_FROM_EPOCH, or a
+ * propagation code. Status INVALID_INPUT for null lines, states or
+ * utcSeconds (with count > 0), a count below 0, or an orientation with a
+ * value not finite, |dut1| >= 1 or |xp|, |yp| >= 1: every record then.
+ * Where the status is neither OK nor DECAYED the state is all 0.
+ *
+ * Example (a geostationary satellite at 2026-12-24 12:00 UTC):
+ *   const double at = 1798113600;
+ *   const EarthOrientation eop = {0.0712, 0.1021, 0.3347};
+ *   OrbitState sat;
+ *   TwoStar_TLE(line1, line2, &at, 1, &eop, &sat);
+ *   if (sat.status != TWOSTAR_ORBIT_OK)
+ *       fprintf(stderr, "line %d: %s\n", sat.line, TwoStar_NAME(TWOSTAR_STATUS_ORBIT, sat.status));
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_TLE(const char *line1, const char *line2, const double *utcSeconds,
+                                          int count, const EarthOrientation *orientation, OrbitState *states);
+
+/*
+ * TwoStar_OEM: Earth-fixed states of a satellite from an orbit ephemeris
+ * message (CCSDS OEM, its key = value text form), at instants of UTC.
+ *
+ * The message is read at each call (the caller keeps the text; the library
+ * keeps nothing): its header (CCSDS_OEM_VERS, CREATION_DATE, ORIGINATOR) and
+ * one or more segments, each a metadata block (OBJECT_NAME, OBJECT_ID,
+ * CENTER_NAME = EARTH, REF_FRAME, TIME_SYSTEM, START_TIME, STOP_TIME, and
+ * optionally USEABLE_START_TIME, USEABLE_STOP_TIME, INTERPOLATION = LAGRANGE,
+ * INTERPOLATION_DEGREE, default 8) and its states, one a line: an epoch
+ * (YYYY-MM-DDThh:mm:ss.fff or YYYY-DDDThh:mm:ss.fff, in the time system)
+ * and position and velocity in km and km/s, accelerations optional and
+ * unused. COMMENT lines and covariance blocks are skipped.
+ *
+ * An instant takes the first segment whose span holds it; the state there
+ * is Lagrange's polynomial of the segment's degree through the degree + 1
+ * states around it, for position and velocity each. A frame ITRF (any
+ * realisation) is taken as Earth-fixed; GCRF goes to ITRF through the IAU
+ * 2006/2000A precession-nutation, the Earth rotation angle at UT1 = UTC +
+ * dut1 and polar motion, the velocity less the rotation; EME2000 goes to
+ * GCRF by the frame bias first. Epochs of UTC take every day as 86400 s, as
+ * utcSeconds does.
+ *
+ *   text         read; the message, NUL-terminated, lines ending in LF or
+ *                CR LF
+ *   utcSeconds   read; count instants, seconds since 1970-01-01 00:00 UTC
+ *   count        the instants, 0 or more
+ *   orientation  read; NULL for all 0
+ *   states       written: count records
+ *
+ * A fault of the message gives every record its status and the line at
+ * fault (MISSING_KEYWORD names the META_STOP, or META_START for the header,
+ * where the keyword was due; TOO_FEW_STATES the segment's META_START);
+ * otherwise each instant has OK, OUTSIDE_SPAN or INVALID_INPUT (not finite).
+ * INVALID_INPUT for every record as TwoStar_TLE.
+ *
+ * Example:
+ *   const double at[2] = {1798113600, 1798117200};
+ *   OrbitState sats[2];
+ *   TwoStar_OEM(text, at, 2, NULL, sats);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_OEM(const char *text, const double *utcSeconds, int count,
+                                          const EarthOrientation *orientation, OrbitState *states);
+/* ---- Several reference emitters correct the satellites ---------------- */
+
+/* The parameters a calibration estimates, in this order: satellite 1's
+ * position x, y, z (m) and velocity vx, vy, vz (m/s), the same of satellite
+ * 2, then the station pair's time offset (s) and frequency offset (Hz). */
+#define TWOSTAR_STATE_COUNT 12
+#define TWOSTAR_PARAMETER_COUNT 14
+
+/* The most references one calibration takes. */
+#define TWOSTAR_CALIBRATION_MAX_REFERENCES 10000
+
+/* One reference emitter: a known site and what was measured from it. */
+typedef struct ReferenceEmitter {
+    GeoPoint site;           /* the emitter's known position */
+    SatState sat1, sat2;     /* the satellites' a-priori states at the
+                                reference's instant (ECEF, m and m/s) */
+    double secondsFromEpoch; /* s: the reference's instant less the epoch
+                                the corrections refer to (the target's) */
+    double dto, dfo;         /* measured: s, Hz, arrival via satellite 2
+                                minus via satellite 1 */
+    double fUp, fDown;       /* Hz: the reference signal's carriers */
+    double dtoSigma;         /* s: standard deviation of dto, > 0 */
+    double dfoSigma;         /* Hz: of dfo, > 0 */
+} ReferenceEmitter;
+
+/* What every reference shares: the satellites at the epoch, their a-priori
+ * uncertainty and the stations. */
+typedef struct CalibrationSetup {
+    SatState sat1, sat2;         /* a-priori states at the epoch */
+    GeoPoint station1, station2; /* receiving satellite 1 and 2 */
+    double sat1Covariance[36];   /* a-priori covariance of satellite 1's
+                                    state error, row-major 6 x 6 over x, y,
+                                    z (m), vx, vy, vz (m/s): symmetric,
+                                    positive definite, each variance within
+                                    1e-30 .. 1e30 */
+    double sat2Covariance[36];   /* of satellite 2's, the same way; the two
+                                    satellites' errors are independent */
+} CalibrationSetup;
+
+/* Values of Calibration.status. */
+#define TWOSTAR_CALIBRATION_OK 0
+#define TWOSTAR_CALIBRATION_INVALID_INPUT 1  /* a null pointer, count < 1 or
+                                                above the maximum, a value
+                                                not finite, a latitude beyond
+                                                +-90, a sigma not within
+                                                1e-50 .. 1e50, a covariance
+                                                not symmetric or a variance
+                                                outside its range */
+#define TWOSTAR_CALIBRATION_SINGULAR_PRIOR 2 /* a prior covariance is not
+                                                positive definite (a zero
+                                                variance among them) */
+#define TWOSTAR_CALIBRATION_ONE_SITE 3       /* two or more references, all
+                                                within 1 m of one site at one
+                                                instant: they determine the
+                                                offsets only, and the states
+                                                keep their prior; the result
+                                                is given */
+#define TWOSTAR_CALIBRATION_NOT_FINITE 4     /* a model value or derivative at
+                                                a reference, or the solve,
+                                                left the finite numbers */
+#define TWOSTAR_CALIBRATION_NOT_CONVERGED 5  /* the corrections still moved
+                                                after 10 iterations; the last
+                                                are given */
+
+/* The result of TwoStar_CALIBRATE. */
+typedef struct Calibration {
+    SatState sat1, sat2;          /* the corrected states at the epoch */
+    GeoPoint station1, station2;  /* as in the setup */
+    double correction[TWOSTAR_STATE_COUNT]; /* corrected less a-priori
+                                               states at the epoch, in
+                                               parameter order */
+    double timeOffset;      /* s: dto less the path difference over c */
+    double frequencyOffset; /* Hz: dfo less the Doppler difference */
+    double covariance[TWOSTAR_PARAMETER_COUNT * TWOSTAR_PARAMETER_COUNT];
+                            /* row-major: the covariance of the errors of
+                               the corrected states and both offsets */
+    double determined[TWOSTAR_STATE_COUNT]; /* per state component, 1 less
+                               its posterior over its prior variance: 0
+                               where the references say nothing of it, 1
+                               where they fix it */
+    int determinedCombinations; /* how many independent combinations of the
+                               states the references know better than the
+                               prior does (eigenvalues of the prior-scaled
+                               information above 1), 0 .. 12 */
+    double cost;            /* sum of the squared normalised post-fit
+                               residuals and of the corrections' own
+                               squared prior-normalised size */
+    int degreesOfFreedom;   /* 2 * count - 2 */
+    double pValue;          /* chi-square probability of a cost at least
+                               this large; 1 where degreesOfFreedom is 0 */
+    ReferenceEmitter anchor;    /* the first reference, as given */
+    double anchorTdoaResidual;  /* m: its post-fit time residual (c times
+                                   measured less predicted) */
+    double anchorFdoaResidual;  /* Hz */
+    int references;         /* count */
+    int iterations;         /* Gauss-Newton iterations made */
+    int status;             /* TWOSTAR_CALIBRATION_* */
+} Calibration;
+
+/*
+ * TwoStar_CALIBRATE: corrections to both satellites' states and the station
+ * pair's offsets from count reference emitters at known sites.
+ *
+ *   setup       read
+ *   references  read; count records, 1 <= count <=
+ *               TWOSTAR_CALIBRATION_MAX_REFERENCES
+ *   calibration written
+ *   fits        written when not NULL: count records, each reference's
+ *               post-fit residual (tdoaResidual in metres) normalised by its
+ *               own sigma; outlier where one exceeds 3
+ *
+ * Model: reference k measures
+ *   dto_k = pathDifference(site_k; states_k) / c + timeOffset + noise,
+ *   dfo_k = dopplerDifference(site_k; states_k, fUp_k, fDown_k)
+ *           + frequencyOffset + noise,
+ * with the same models the fix uses (TwoStar_SCX, TwoStar_PCX). One
+ * correction d = (dp1, dv1, dp2, dv2) at the epoch ties the instants
+ * together: the states at reference k are corrected by dp + t_k dv and dv
+ * (t_k = secondsFromEpoch), the first-order carry of an error over a span
+ * short against the orbit (for a geostationary satellite an error grows
+ * otherwise by about (n t)^2 / 2 of itself, n = 7.29e-5 rad/s: 3 % after
+ * 40 minutes). The offsets are constant over the span, with no prior.
+ * Weighted least squares with the prior: the offsets are eliminated (each
+ * measurement less the weighted mean of all), the corrections, in units of
+ * the prior's Cholesky factor, solved by Householder QR of the whitened
+ * references stacked on the prior, and relinearised until they move by less
+ * than 1e-9 of a prior deviation (at most 10 iterations). A combination the
+ * references do not see keeps its prior: no correction and its prior
+ * variance.
+ *
+ * With one reference the two offsets take up both measurements: the states
+ * stay exactly as given, the residuals are exactly 0, and a fix through
+ * TwoStar_CALIBRATED is today's differential fix with that reference, bit
+ * for bit. Two or more references at distinct sites (or instants) determine
+ * state combinations as well; four spread over the satellites' footprint
+ * fix the parts of the ephemeris error that move the lines most.
+ *
+ * Unless the status is OK, ONE_SITE or NOT_CONVERGED, the states and
+ * stations are the setup's (all 0 for INVALID_INPUT), the correction 0, the offsets, covariance
+ * and cost +infinity, determined, determinedCombinations,
+ * degreesOfFreedom, pValue, the anchor's residuals and iterations 0, the
+ * anchor zero; every fit +infinity with outlier 0. No field is ever NaN. A
+ * null calibration is skipped.
+ *
+ * Example (four references):
+ *   Calibration cal;
+ *   MeasurementFit fits[4];
+ *   TwoStar_CALIBRATE(&setup, references, 4, &cal, fits);
+ *   if (cal.status == TWOSTAR_CALIBRATION_OK)
+ *       printf("%d combinations determined, p = %.2f\n", cal.determinedCombinations, cal.pValue);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_CALIBRATE(const CalibrationSetup *setup,
+                                                const ReferenceEmitter *references, int count,
+                                                Calibration *calibration, MeasurementFit *fits);
+
+/*
+ * TwoStar_CALIBRATED: a measurement taken at the epoch in the form every fix
+ * takes, with the calibration's corrections.
+ *
+ *   measurement  read; the target's: its satellites' states at the epoch,
+ *                stations, dto/dfoTarget, carriers and sigmas are used
+ *   calibration  read; status OK, ONE_SITE or NOT_CONVERGED
+ *   calibrated   written
+ *
+ * The states are corrected by the calibration's correction; the reference
+ * is the anchor: refSite its site, fUpRef and fDownRef its carriers, and
+ * dtoRef, dfoRef what it would have measured with these states and the
+ * calibrated offsets, so that the residuals of every fix become
+ * pathDifference(E) - c (dtoTarget - timeOffset), and the same for the
+ * frequencies. With one reference at the epoch's states they are the
+ * anchor's measured values, bit for bit. A null or unusable calibration
+ * copies the measurement unchanged; a null measurement or calibrated
+ * writes nothing.
+ *
+ * Example: TwoStar_CALIBRATED(&m, &cal, &mc); TwoStar_FIX(&mc, NULL, &report);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_CALIBRATED(const Measurement *measurement,
+                                                 const Calibration *calibration, Measurement *calibrated);
+
+/* What a fix assumes beyond its measurement: the calibration and the
+ * emitter's height. */
+typedef struct FixPrior {
+    const Calibration *calibration; /* NULL: the measurement's own reference
+                                       and the satellite sigmas of its
+                                       ErrorSigmas, as today's fix */
+    double assumedHeight;           /* m above the ellipsoid, -1000 .. 10000;
+                                       0 is today's fix */
+    double heightSigma;             /* m, 0 or 1e-50 .. 1e50: how far the
+                                       true height may be from it */
+} FixPrior;
+
+/* The default: no calibration, on the ellipsoid, height exactly known. */
+#define TWOSTAR_NO_PRIOR {0, 0.0, 0.0}
+
+/* The error ellipse of TwoStar_ERRC and its parts, all on the local
+ * horizontal plane at the point, east and north (m^2). */
+typedef struct ConsiderQuality {
+    FixQuality quality;   /* the ellipse and CEP50 of the whole covariance */
+    double covarianceEast, covarianceNorth, covarianceEastNorth; /* whole */
+    double noiseEast, noiseNorth, noiseEastNorth;  /* the measured
+                             differences' share */
+    double considerEast, considerNorth, considerEastNorth; /* the share of
+                             the remaining ephemeris and offset errors */
+    double heightShiftEast, heightShiftNorth; /* m per m: where the fix
+                             moves when the emitter stands one metre above
+                             the assumed height; times heightSigma squared
+                             the height's share */
+    double residualCorrelation; /* -1 .. 1: the correlation of the two
+                             residuals' errors, through the satellites'
+                             errors common to both lines */
+} ConsiderQuality;
+
+/*
+ * TwoStar_ERRC: TwoStar_ERR with the errors a calibration leaves and the
+ * emitter's height.
+ *
+ *   measurement  read; the target's (as for TwoStar_CALIBRATED)
+ *   prior        read; NULL for TWOSTAR_NO_PRIOR
+ *   point        read; a solution, e.g. of TwoStar_FIXC
+ *   quality      written
+ *
+ * The consider model: a fix solves A d = -r for the position on the
+ * horizontal plane, A the residuals' surface gradients. With a
+ * calibration the residual errors are r = e + G x + b, e the target's
+ * measured differences (variances (c sigmas.timeDifference)^2 and
+ * sigmas.frequencyDifference^2, the target's alone), x and b the errors of
+ * the corrected states and offsets with the calibration's joint covariance
+ * C and G the target term's gradient with respect to the states. So the
+ * residuals' covariance is N + [G I] C [G I]^T, correlated between the two
+ * lines through the common states, and the position's A^-1 (...) A^-T.
+ * With one reference at the epoch this is TwoStar_ERR's with the prior as
+ * satellite sigmas (to rounding). Without a calibration the residuals'
+ * covariance is TwoStar_ERR's, and with heightSigma 0 quality is its
+ * record bit for bit. The height's share: the point is held at the
+ * assumed height, so a height error h moves it by A^-1 g h, g the
+ * residuals' gradient upwards; heightSigma^2 times that shift's square is
+ * added.
+ *
+ * quality.quality as TwoStar_ERR, with status INVALID_INPUT also for an
+ * unusable calibration or height; the other fields are +infinity (the
+ * correlation 0) unless the status is OK.
+ *
+ * Example:
+ *   const FixPrior prior = {&cal, 0, 50};
+ *   ConsiderQuality q;
+ *   TwoStar_ERRC(&m, &prior, &report.primary.point, &q);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_ERRC(const Measurement *measurement, const FixPrior *prior,
+                                           const GeoPoint *point, ConsiderQuality *quality);
+
+/*
+ * TwoStar_FIXC: TwoStar_FIXS of the calibrated measurement at the assumed
+ * height.
+ *
+ *   measurement  read; the target's
+ *   prior        read; NULL for TWOSTAR_NO_PRIOR
+ *   settings     read; NULL for TWOSTAR_STANDARD_SETTINGS
+ *   report       written
+ *
+ * The fix of TwoStar_FIXS over the measurement TwoStar_CALIBRATED makes
+ * (the measurement itself without a calibration), and where assumedHeight
+ * is not 0 each solution with a point refined again onto the surface that
+ * height above the ellipsoid (Gauss-Newton on both residuals and the
+ * geodetic height, at most 20 passes; passes counts them), its residuals,
+ * status and visibility taken there. With assumedHeight 0 the report is
+ * TwoStar_FIXS's bit for bit. An unusable calibration or height gives
+ * INVALID_INPUT. A null report is skipped.
+ *
+ * Example: const FixPrior prior = {&cal, 1500, 0}; TwoStar_FIXC(&m, &prior, NULL, &report);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXC(const Measurement *measurement, const FixPrior *prior,
+                                           const FixSettings *settings, FixReport *report);
+
+/*
+ * TwoStar_MULTIC: TwoStar_MULTIS over calibrated measurements at the assumed
+ * height, with the common errors in its ellipse.
+ *
+ *   measurements, count, settings, fix, alternative, fits  as TwoStar_MULTIS
+ *   prior        read; NULL for TWOSTAR_NO_PRIOR
+ *
+ * Each measurement is calibrated as TwoStar_CALIBRATED does (the one
+ * correction for all: measurements within a short span of the epoch), with
+ * its satellite sigmas 0 and its measured differences weighted by the
+ * target's own variance; TwoStar_MULTIS combines them, and where
+ * assumedHeight is not 0 its positions are solved again on the surface at
+ * that height. The calibration's errors are common to all measurements, so
+ * no number of them averages them out: the ellipse adds M^-1 T C T^T M^-1,
+ * M = sum A^T W A over the measurements, T = sum A^T W [G I], and the
+ * height's share the same way. Without a calibration the measurements and
+ * their sigmas are used as given. position.height is the assumed height.
+ * An unusable calibration or height gives INVALID_INPUT.
+ *
+ * Example: TwoStar_MULTIC(ms, n, &prior, NULL, &fix, NULL, NULL);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_MULTIC(const Measurement *measurements, int count,
+                                             const FixPrior *prior, const FixSettings *settings,
+                                             MultiFix *fix, MultiFix *alternative, MeasurementFit *fits);
+
 /* ---- Names of statuses --------------------------------------------------- */
 
 /* The families of statuses. Each family numbers its own values, so a value
@@ -907,6 +1396,8 @@ TWOSTAR_API int TWOSTAR_CALL TwoStar_EXPLAIN(const CheckFinding *finding, char *
 #define TWOSTAR_STATUS_FIX 1     /* FixSolution.status: TWOSTAR_FIX_* */
 #define TWOSTAR_STATUS_MULTI 2   /* MultiFix.status: TWOSTAR_MULTI_* */
 #define TWOSTAR_STATUS_CHECK 3   /* CheckFinding.code: TWOSTAR_CHECK_* */
+#define TWOSTAR_STATUS_ORBIT 5   /* OrbitState.status: TWOSTAR_ORBIT_* */
+#define TWOSTAR_STATUS_CALIBRATION 6 /* Calibration.status: TWOSTAR_CALIBRATION_* */
 
 /*
  * TwoStar_NAME: the name of a status, the part of its macro after the

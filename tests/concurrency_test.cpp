@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iterator>
 #include <latch>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "support/calibration_world.h"
 #include "support/drift.h"
 #include "support/quality.h"
 #include "support/same_bits.h"
@@ -87,6 +90,21 @@ Written fixWithSettings() {
     return reportOf(r);
 }
 
+std::vector<Measurement> threeOfThePass();
+
+// A batch on threads of its own, inside threads of the caller.
+Written batchOfFixes() {
+    const std::vector<Measurement> ms = threeOfThePass();
+    std::vector<FixReport> reports(ms.size());
+    TwoStar_FIXB(ms.data(), static_cast<int>(ms.size()), nullptr, 2, reports.data());
+    Written fields;
+    for (const FixReport &r : reports) {
+        const Written one = reportOf(r);
+        fields.insert(fields.end(), one.begin(), one.end());
+    }
+    return fields;
+}
+
 std::vector<Measurement> threeOfThePass() {
     const DriftingPass pass;
     return {measurementOf(pass.at(0), kMeasurementErrors), measurementOf(pass.at(0.5), kMeasurementErrors),
@@ -132,6 +150,28 @@ Written combinedFixWithSettings() {
     return fields;
 }
 
+// Four references calibrate; the fix, its consider ellipse at an assumed height.
+Written calibratedFix() {
+    std::mt19937_64 random(3);
+    const CalibrationDraw d = draw(fourReferences(), &random);
+    Calibration c{};
+    std::vector<MeasurementFit> fits(d.references.size());
+    TwoStar_CALIBRATE(&d.setup, d.references.data(), static_cast<int>(d.references.size()), &c, fits.data());
+    const FixPrior prior = {&c, 300, 50};
+    const FixSettings settings = {{{38, 52, 12, 30}, 0.1, 0.3}, 0};
+    FixReport r{};
+    TwoStar_FIXC(&d.target, &prior, &settings, &r);
+    ConsiderQuality q{};
+    TwoStar_ERRC(&d.target, &prior, &r.primary.point, &q);
+    Written fields = reportOf(r);
+    fields.insert(fields.end(), std::begin(c.correction), std::end(c.correction));
+    fields.insert(fields.end(), std::begin(c.covariance), std::end(c.covariance));
+    fields.insert(fields.end(), {c.timeOffset, c.frequencyOffset, c.cost, double(c.status), q.quality.semiMajor,
+                                 q.quality.semiMinor, q.considerEast, q.heightShiftNorth});
+    append(fields, fits);
+    return fields;
+}
+
 struct Export {
     const char *name;
     Written (*call)();
@@ -141,7 +181,9 @@ const Export kExports[] = {
     {"TwoStar_SCX", timeDifferenceLine}, {"TwoStar_PCX", frequencyDifferenceLine},
     {"TwoStar_DTFO_DW", positionFix},    {"TwoStar_ERR", fixQuality},
     {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_FIXS", fixWithSettings},
+    {"TwoStar_FIXB", batchOfFixes},
     {"TwoStar_MULTI", combinedFix},      {"TwoStar_MULTIS", combinedFixWithSettings},
+    {"TwoStar_CALIBRATE", calibratedFix},
 };
 
 bool sameWritten(const Written &a, const Written &b) {

@@ -158,6 +158,8 @@ TEST(Leaks, LineTracesAndFixesGiveBackEveryBlock) {
     RandomInputs random(20240611);
     Breaks breaks;
     int nonEmpty = 0;
+    // The standard grid's tables are built by the first fix and kept for the process.
+    fix(wideCrossing());
     const long before = liveBlocks;
     for (int i = 0; i < kTraces; ++i) {
         const Scenario s = random.scenario();

@@ -197,7 +197,8 @@ class ScenarioFiles(ScenarioFileCase):
                 self.assertIn(expected, message)
 
     def test_example_files_load_and_fix(self):
-        files = [path for path in sorted(EXAMPLES.glob("*.json")) if "sat1" in json.loads(path.read_text())]
+        files = [path for path in sorted(EXAMPLES.glob("*.json"))
+                 if "sat1" in json.loads(path.read_text()) and "scenarios" not in json.loads(path.read_text())]
         self.assertGreaterEqual(len(files), 4)
         for path in files:
             with self.subTest(path.name), warnings.catch_warnings():

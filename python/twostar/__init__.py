@@ -23,19 +23,20 @@ anything else. __version__ is the library's version.
 """
 from __future__ import annotations
 
-import concurrent.futures
 import ctypes
 import importlib.util
 import os
 import warnings
 from typing import Optional
 
-from . import _arguments, _native
+from . import _arguments, _calibration, _native
+from ._calibration import Calibration, CalibrationStatus, ConsiderQuality, ReferenceEmitter
 from ._config import VERSION as __version__
 from ._records import (STANDARD_GRID, BatchFix, BatchSolutions, Carriers, CheckCode, CheckFinding, ErrorSigmas, Fix,
                        FixGrid, FixQuality, FixReport, FixSolution, FixStatus, GeoPoint, MeasuredDifferences,
-                       Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, Row, SatState, Scenario,
-                       SearchArea, Severity)
+                       Measurement, MeasurementFit, MultiFix, MultiStatus, QualityStatus, ReferenceObservation, Row,
+                       SatState, Scenario, SearchArea, Severity)
+from ._orbits import EarthOrientation, OrbitState, utc_seconds
 from ._scenario import load_scenario
 
 __all__ = [
@@ -46,6 +47,9 @@ __all__ = [
     "CheckCode", "Severity", "CheckFinding", "check", "TwoStarWarning",
     "Scenario", "Carriers", "MeasuredDifferences", "load_scenario", "fix_scenario",
     "BatchFix", "BatchSolutions", "MEASUREMENT_COLUMNS", "fix_batch",
+    "EarthOrientation", "OrbitState", "utc_seconds", "tle_states", "ephemeris_states",
+    "ReferenceEmitter", "Calibration", "CalibrationStatus", "ConsiderQuality", "ReferenceObservation", "calibrate",
+    "fix_with_prior", "consider_quality", "calibrate_scenario",
 ]
 
 # The columns of a numpy array of measurements for fix_batch: the Measurement's fields, records spelt out.
@@ -247,6 +251,73 @@ def fix_over(measurement, grid=None, elevation_mask: float = 0.0) -> FixReport:
     return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
 
 
+def calibrate(sat1, sat2, station1, station2, references, sat1_covariance, sat2_covariance) -> Calibration:
+    """Corrections to both satellites' states and the station pair's offsets
+    from reference emitters at known sites (TwoStar_CALIBRATE).
+
+    sat1, sat2: the a-priori SatState at the epoch; references: a sequence
+    of ReferenceEmitter, at least one; sat1_covariance, sat2_covariance:
+    each satellite's a-priori covariance over x, y, z (m), vx, vy, vz (m/s),
+    36 numbers row by row, or 6 standard deviations for a diagonal one.
+
+    One reference leaves the states as given and today's fix bit for bit;
+    several determine combinations of the states too (determined,
+    determined_combinations). Returns a Calibration; see CalibrationStatus
+    for what each status leaves. A record of the wrong length is a TypeError.
+    """
+    return _calibration.calibrate(_library(), sat1, sat2, station1, station2, references, sat1_covariance,
+                                  sat2_covariance)
+
+
+def fix_with_prior(measurement, calibration: Optional[Calibration] = None, assumed_height: float = 0.0,
+                   height_sigma: float = 0.0, grid=None, elevation_mask: float = 0.0) -> FixReport:
+    """fix_over with a calibration's corrections and at the emitter's assumed
+    height above the ellipsoid (TwoStar_FIXC): measurement is the target's,
+    its satellites' states at the epoch; with calibration=None and height 0
+    the report is fix_over's bit for bit. An unusable calibration or a
+    height outside -1000..10000 m makes both solutions INVALID_INPUT."""
+    record = _arguments.measurement(measurement, "measurement")
+    settings = _arguments.settings(grid, elevation_mask)
+    fix_prior = _calibration.prior(calibration, assumed_height, height_sigma)
+    report = _native.FixReport()
+    _library().TwoStar_FIXC(ctypes.byref(record), ctypes.byref(fix_prior), ctypes.byref(settings),
+                            ctypes.byref(report))
+    return FixReport(_fix_solution(report.primary), _fix_solution(report.secondary))
+
+
+def consider_quality(measurement, point, calibration: Optional[Calibration] = None, assumed_height: float = 0.0,
+                     height_sigma: float = 0.0) -> ConsiderQuality:
+    """The error ellipse at point with the errors a calibration leaves in the
+    states and offsets, correlated between the two lines, and the height
+    sigma's share (TwoStar_ERRC). Without a calibration and height sigma its
+    quality is fix_quality's."""
+    record = _arguments.measurement(measurement, "measurement")
+    return _calibration.consider_quality(_library(), record, point,
+                                         _calibration.prior(calibration, assumed_height, height_sigma))
+
+
+def calibrate_scenario(scenario: Scenario) -> Calibration:
+    """The calibration of a scenario with references: its ref_site and every
+    further reference, at the scenario's instant, with its sigmas as the
+    satellites' prior (diagonal) and the measurements' weights."""
+    measured = scenario.measurements
+    sigmas, carriers = scenario.sigmas, scenario.carriers
+    if measured is None or sigmas is None:
+        raise ValueError("calibrating a scenario needs its measurements and sigmas")
+
+    def reference(site, dto, dfo, f_up, f_down):
+        return ReferenceEmitter(site, scenario.sat1, scenario.sat2, 0.0, dto, dfo, f_up, f_down,
+                                sigmas.time_difference, sigmas.frequency_difference)
+
+    references = [reference(scenario.ref_site, measured.dto_ref, measured.dfo_ref, carriers.f_up_ref,
+                            carriers.f_down_ref)]
+    references += [reference(r.site, r.dto, r.dfo, r.f_up or carriers.f_up_ref, r.f_down or carriers.f_down_ref)
+                   for r in scenario.references]
+    deviations = [sigmas.sat_position] * 3 + [sigmas.sat_velocity] * 3
+    return calibrate(scenario.sat1, scenario.sat2, scenario.station1, scenario.station2, references, deviations,
+                     deviations)
+
+
 def _explained(library: ctypes.CDLL, finding: _native.CheckFinding) -> CheckFinding:
     size = library.TwoStar_EXPLAIN(finding, None, 0) + 1  # the sentence's length, as snprintf's
     text = ctypes.create_string_buffer(size)
@@ -278,6 +349,35 @@ def check(measurement, emitter=None) -> list:
     library = _library()
     library.TwoStar_CHECK(ctypes.byref(record), at, findings, len(findings), ctypes.byref(count))
     return [_explained(library, finding) for finding in findings[:count.value]]
+
+
+def tle_states(line1: str, line2: str, instants, orientation=EarthOrientation()) -> list:
+    """Earth-fixed states of a satellite from its two-line elements (TwoStar_TLE).
+
+    line1, line2: the two lines of 69 characters (no title line); instants:
+    seconds since 1970-01-01 UTC (utc_seconds reads ISO 8601); orientation:
+    EarthOrientation (UT1 - UTC in seconds, polar motion in arcseconds).
+    Returns one OrbitState per instant: SGP4/SDP4 in TEME, turned
+    Earth-fixed by GMST 1982 at UT1 with the velocity relative to the Earth,
+    and polar motion. A bad checksum, field or length gives every state its
+    status and line; an instant before 1957 or more than 30 days from the
+    epoch its own.
+    """
+    from . import _orbits
+    return _orbits.tle_states(_library(), line1, line2, _orbits.finite_instants(instants, "instants"), orientation)
+
+
+def ephemeris_states(text: str, instants, orientation=EarthOrientation()) -> list:
+    """Earth-fixed states from a CCSDS orbit ephemeris message in its key = value form (TwoStar_OEM).
+
+    text: the message (frames ITRF, GCRF or EME2000; time systems UTC, TAI,
+    TT or GPS), interpolated by Lagrange's polynomial of its
+    INTERPOLATION_DEGREE (default 8). Returns one OrbitState per instant; a
+    fault of the message gives every state its status and the line at fault,
+    an instant outside the message's span "outsideSpan".
+    """
+    from . import _orbits
+    return _orbits.ephemeris_states(_library(), text, _orbits.finite_instants(instants, "instants"), orientation)
 
 
 class TwoStarWarning(UserWarning):
@@ -313,12 +413,18 @@ def fix_scenario(scenario: Scenario, *, elevation_mask: float = 0.0, check: bool
     finding's name and message ("sat1Radius: Satellite positions in metres
     expected: ..."); one of severity WARNING is issued as a TwoStarWarning.
     check=False fixes without checking. ValueError also when the scenario has
-    no measurements.
+    no measurements. With references it calibrates first (calibrate_scenario)
+    and fixes with the corrections; with an assumed height, at that height
+    (fix_with_prior).
     """
     measurement = scenario.measurement()
     if check:
         _passes_check(measurement, scenario.emitter)
-    return fix_over(measurement, scenario.fix_grid(), elevation_mask)
+    if not scenario.references and scenario.assumed_height == 0 and scenario.height_sigma == 0:
+        return fix_over(measurement, scenario.fix_grid(), elevation_mask)
+    calibration = calibrate_scenario(scenario) if scenario.references else None
+    return fix_with_prior(measurement, calibration, scenario.assumed_height, scenario.height_sigma,
+                          scenario.fix_grid(), elevation_mask)
 
 
 def _multi_fix(result: _native.MultiFix, fits, alternative) -> MultiFix:
@@ -326,7 +432,8 @@ def _multi_fix(result: _native.MultiFix, fits, alternative) -> MultiFix:
     return MultiFix(_solution(result.position), *values, MultiStatus(result.status), fits, alternative)
 
 
-def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
+def fix_many(measurements, grid=None, elevation_mask: float = 0.0, *, calibration: Optional[Calibration] = None,
+             assumed_height: float = 0.0, height_sigma: float = 0.0) -> MultiFix:
     """One position from several measurements of one emitter, and a second one
     where the measurements leave it open.
 
@@ -342,6 +449,12 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
     its alternative, and either may be the emitter (see MultiStatus for what
     to do). Measurements taken as the satellites drift tell them apart.
 
+    With a calibration (of calibrate(), the measurements taken at its epoch)
+    or an assumed height, the combined fix of TwoStar_MULTIC: each
+    measurement corrected, the positions on the surface assumed_height above
+    the ellipsoid, and the ellipse with the calibration's errors, common to
+    every measurement, and height_sigma's share.
+
     Returns a MultiFix, its fits in the order of measurements, its alternative
     a MultiFix or None.
     """
@@ -351,14 +464,18 @@ def fix_many(measurements, grid=None, elevation_mask: float = 0.0) -> MultiFix:
     settings = _arguments.settings(grid, elevation_mask)
     fits = (_native.MeasurementFit * len(records))()
     result, second = _native.MultiFix(), _native.MultiFix()
-    _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
-                              ctypes.byref(second), fits)
+    if calibration is None and assumed_height == 0 and height_sigma == 0:
+        _library().TwoStar_MULTIS(array, len(records), ctypes.byref(settings), ctypes.byref(result),
+                                  ctypes.byref(second), fits)
+    else:
+        fix_prior = _calibration.prior(calibration, assumed_height, height_sigma)
+        _library().TwoStar_MULTIC(array, len(records), ctypes.byref(fix_prior), ctypes.byref(settings),
+                                  ctypes.byref(result), ctypes.byref(second), fits)
     alternative = None if _solution(second.position) is None else _multi_fix(second, None, None)
     return _multi_fix(result, tuple(MeasurementFit(f.tdoaResidual, f.fdoaResidual, f.tdoaNormalised,
                                                    f.fdoaNormalised, bool(f.outlier)) for f in fits), alternative)
 
 
-_CHUNKS_PER_THREAD = 4  # smaller pieces than one a thread even out fixes of unequal cost
 
 
 def _measurement_records(array):
@@ -419,8 +536,8 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
     .sat_position, .sat_velocity; shape (N, 29) leaves the sigmas 0. grid: a
     FixGrid for all, None for STANDARD_GRID; elevation_mask: degrees, as in
     fix_over. threads: how many fixes run at
-    once, by default one per processor this process may use; the library
-    keeps no state, and ctypes lets other threads run during each call.
+    once (TwoStar_FIXB's threads), by default one per processor this process
+    may use.
 
     Returns BatchFix(primary, secondary) of BatchSolutions in input order:
     numpy arrays with as_array=True, the default when numpy is installed,
@@ -438,20 +555,8 @@ def fix_batch(measurements, grid=None, threads: Optional[int] = None, *, elevati
     workers = _thread_count(threads, count)
     settings = _arguments.settings(grid, elevation_mask)
     reports = (_native.FixReport * count)()
-    fix_one = _library().TwoStar_FIXS
-
-    def fix_range(indices: range) -> None:
-        for i in indices:
-            fix_one(records[i], settings, reports[i])
-
-    step = max(1, -(-count // (workers * _CHUNKS_PER_THREAD)))
-    chunks = [range(start, min(start + step, count)) for start in range(0, count, step)]
-    if workers == 1:
-        for chunk in chunks:
-            fix_range(chunk)
-    else:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-            list(pool.map(fix_range, chunks))
+    # The library's batch runs its own threads for the call, outside the interpreter's lock.
+    _library().TwoStar_FIXB(records, count, settings, workers, reports)
     if as_array:
         table = _numpy("as_array=True").ctypeslib.as_array(reports)
         return BatchFix(_batch_solutions(table["primary"], True), _batch_solutions(table["secondary"], True))

@@ -21,6 +21,9 @@ LIBRARY_ENV = "TWOSTAR_LIBRARY"  # a path that overrides the search
 NO_SOLUTION = 999.0  # all three fields of a fix solution that does not exist
 CHECK_MAX_FINDINGS = 42  # TWOSTAR_CHECK_MAX_FINDINGS: every code once
 STATUS_QUALITY, STATUS_FIX, STATUS_MULTI, STATUS_CHECK = 0, 1, 2, 3  # TWOSTAR_STATUS_*, the families of TwoStar_NAME
+STATUS_ORBIT = 5
+STATUS_CALIBRATION = 6
+STATE_COUNT, PARAMETER_COUNT = 12, 14  # TWOSTAR_STATE_COUNT, TWOSTAR_PARAMETER_COUNT
 
 _double = ctypes.c_double
 
@@ -98,6 +101,47 @@ class CheckFinding(ctypes.Structure):
                 ("fitsAs", ctypes.c_int)]
 
 
+class EarthOrientation(ctypes.Structure):
+    _fields_ = [(name, _double) for name in ("dut1", "xp", "yp")]
+
+
+class OrbitState(ctypes.Structure):
+    _fields_ = [("state", SatState), ("status", ctypes.c_int), ("line", ctypes.c_int)]
+
+
+class ReferenceEmitter(ctypes.Structure):
+    _fields_ = [("site", GeoPoint), ("sat1", SatState), ("sat2", SatState)] + \
+               [(name, _double) for name in ("secondsFromEpoch", "dto", "dfo", "fUp", "fDown", "dtoSigma",
+                                             "dfoSigma")]
+
+
+class CalibrationSetup(ctypes.Structure):
+    _fields_ = [("sat1", SatState), ("sat2", SatState), ("station1", GeoPoint), ("station2", GeoPoint),
+                ("sat1Covariance", _double * 36), ("sat2Covariance", _double * 36)]
+
+
+class Calibration(ctypes.Structure):
+    _fields_ = [("sat1", SatState), ("sat2", SatState), ("station1", GeoPoint), ("station2", GeoPoint),
+                ("correction", _double * STATE_COUNT), ("timeOffset", _double), ("frequencyOffset", _double),
+                ("covariance", _double * (PARAMETER_COUNT * PARAMETER_COUNT)),
+                ("determined", _double * STATE_COUNT), ("determinedCombinations", ctypes.c_int),
+                ("cost", _double), ("degreesOfFreedom", ctypes.c_int), ("pValue", _double),
+                ("anchor", ReferenceEmitter), ("anchorTdoaResidual", _double), ("anchorFdoaResidual", _double)] + \
+               [(name, ctypes.c_int) for name in ("references", "iterations", "status")]
+
+
+class FixPrior(ctypes.Structure):
+    _fields_ = [("calibration", ctypes.POINTER(Calibration)), ("assumedHeight", _double), ("heightSigma", _double)]
+
+
+class ConsiderQuality(ctypes.Structure):
+    _fields_ = [("quality", FixQuality)] + \
+               [(name, _double) for name in ("covarianceEast", "covarianceNorth", "covarianceEastNorth",
+                                             "noiseEast", "noiseNorth", "noiseEastNorth", "considerEast",
+                                             "considerNorth", "considerEastNorth", "heightShiftEast",
+                                             "heightShiftNorth", "residualCorrelation")]
+
+
 RowArray = ctypes.POINTER(_double)
 
 _SAT = ctypes.POINTER(SatState)
@@ -121,11 +165,22 @@ _SIGNATURES = {
     "TwoStar_ERR": (_SITES + [_double] * 8 + [_POINT, ctypes.POINTER(ErrorSigmas), ctypes.POINTER(FixQuality)],
                     None),
     "TwoStar_FIXS": ([_MEASUREMENT, _SETTINGS, ctypes.POINTER(FixReport)], None),
+    "TwoStar_FIXB": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, ctypes.c_int, ctypes.POINTER(FixReport)], None),
     "TwoStar_MULTIS": ([_MEASUREMENT, ctypes.c_int, _SETTINGS, _MULTI_FIX, _MULTI_FIX,
                         ctypes.POINTER(MeasurementFit)], None),
     "TwoStar_CHECK": ([_MEASUREMENT, _POINT, _FINDING, ctypes.c_int, ctypes.POINTER(ctypes.c_int)], None),
     "TwoStar_EXPLAIN": ([_FINDING, ctypes.c_char_p, ctypes.c_int], ctypes.c_int),
     "TwoStar_NAME": ([ctypes.c_int, ctypes.c_int], ctypes.c_char_p),
+    "TwoStar_TLE": ([ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int,
+                     ctypes.POINTER(EarthOrientation), ctypes.POINTER(OrbitState)], None),
+    "TwoStar_OEM": ([ctypes.c_char_p, ctypes.POINTER(_double), ctypes.c_int, ctypes.POINTER(EarthOrientation),
+                     ctypes.POINTER(OrbitState)], None),
+    "TwoStar_CALIBRATE": ([ctypes.POINTER(CalibrationSetup), ctypes.POINTER(ReferenceEmitter), ctypes.c_int,
+                           ctypes.POINTER(Calibration), ctypes.POINTER(MeasurementFit)], None),
+    "TwoStar_FIXC": ([_MEASUREMENT, ctypes.POINTER(FixPrior), _SETTINGS, ctypes.POINTER(FixReport)], None),
+    "TwoStar_MULTIC": ([_MEASUREMENT, ctypes.c_int, ctypes.POINTER(FixPrior), _SETTINGS, _MULTI_FIX, _MULTI_FIX,
+                        ctypes.POINTER(MeasurementFit)], None),
+    "TwoStar_ERRC": ([_MEASUREMENT, ctypes.POINTER(FixPrior), _POINT, ctypes.POINTER(ConsiderQuality)], None),
 }
 
 

@@ -410,6 +410,17 @@ class MeasuredDifferences(NamedTuple):
     dfo_ref: float
 
 
+class ReferenceObservation(NamedTuple):
+    """A further reference of a scenario: site GeoPoint, dto (s) and dfo (Hz)
+    measured, f_up and f_down its carriers (Hz; 0 for the scenario's reference
+    carriers)."""
+    site: GeoPoint
+    dto: float
+    dfo: float
+    f_up: float = 0.0
+    f_down: float = 0.0
+
+
 class Scenario(NamedTuple):
     """One observation as a scenario file holds it (see load_scenario).
 
@@ -418,7 +429,12 @@ class Scenario(NamedTuple):
     scenario's fix searches without a grid; grid: FixGrid of the fix; sigmas:
     ErrorSigmas of each measured difference (the library's convention);
     emitter: the true position, when known; id: a string or an int that
-    results repeat. Absent optional parts are None ("" for description).
+    results repeat; epoch_utc: the instant of the measurement (seconds since
+    1970-01-01 UTC) where the file gives one, as it must for satellites given
+    by their orbit; references: further ReferenceObservation beyond
+    ref_site, with which fix_scenario calibrates first; assumed_height,
+    height_sigma: m, the emitter's assumed height and its uncertainty.
+    Absent optional parts are None ("" for description).
     """
     sat1: SatState
     sat2: SatState
@@ -433,6 +449,10 @@ class Scenario(NamedTuple):
     emitter: Optional[GeoPoint] = None
     description: str = ""
     id: Optional[Union[str, int]] = None
+    epoch_utc: Optional[float] = None
+    references: tuple = ()
+    assumed_height: float = 0.0
+    height_sigma: float = 0.0
 
     def measurement(self) -> Measurement:
         """The Measurement of fix_over and fix_many; ValueError without measurements."""

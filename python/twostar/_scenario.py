@@ -14,7 +14,7 @@ import os
 import warnings
 from typing import Callable, Optional
 
-from ._records import (STANDARD_GRID, Carriers, ErrorSigmas, FixGrid, GeoPoint, MeasuredDifferences, SatState,
+from ._records import (STANDARD_GRID, Carriers, ReferenceObservation, ErrorSigmas, FixGrid, GeoPoint, MeasuredDifferences, SatState,
                        Scenario, SearchArea)
 
 LATITUDES = (-90.0, 90.0)  # degrees
@@ -160,10 +160,54 @@ class _Fields:
             self.error(message + (' (did you mean "%s"?)' % meant[0] if meant else ""))
 
 
-def _satellite(f: _Fields) -> SatState:
-    state = SatState(*f.triple("positionMeters"), *f.triple("velocityMetersPerSecond"))
+def _orientation(f: _Fields) -> tuple:
+    values = []
+    for key in ("dut1Seconds", "xpArcseconds", "ypArcseconds"):
+        value = f.optional_number(key)
+        if value is not None and not abs(value) < 1:
+            f.error('field "%s" must lie within -1 .. 1' % f.name(key))
+        values.append(0.0 if value is None else value)
     f.reject_unknown()
-    return state
+    return tuple(values)
+
+
+def _orbit_state(f: _Fields, key: str, orbit_of, epoch: Optional[float], orientation: tuple) -> SatState:
+    """The state at epoch of a satellite given by "tle" or "ephemerisFile" (orbit_of gives the states)."""
+    name = f.name(key)
+    if epoch is None:
+        f.error('field "%s" needs the instant of the measurement: give "epochUtc"' % name)
+        return SatState(*(math.nan,) * 6)
+    try:
+        state = orbit_of([epoch], orientation)[0]
+    except OSError as error:
+        f.error('field "%s": %s' % (name, error))
+        return SatState(*(math.nan,) * 6)
+    if state.status != "ok":
+        where = " (line %d)" % state.line if state.line else ""
+        f.error('field "%s": %s%s at epochUtc' % (name, state.status, where))
+    return state.state
+
+
+def _satellite_reader(folder: str, epoch: Optional[float], orientation: tuple):
+    """Reads a satellite: its state, or its orbit turned into the state at epoch by the library."""
+    def read(f: _Fields) -> SatState:
+        from . import ephemeris_states, tle_states
+        if "tle" in f.members or "ephemerisFile" in f.members:
+            lines, file = f._member("tle", required=False), f.text("ephemerisFile")
+            f.reject_unknown()
+            if file is not None:
+                def from_file(instants, eop):
+                    with open(os.path.join(folder, file), encoding="utf-8") as message:
+                        return ephemeris_states(message.read(), instants, eop)
+                return _orbit_state(f, "ephemerisFile", from_file, epoch, orientation)
+            if not (isinstance(lines, list) and len(lines) == 2 and all(isinstance(line, str) for line in lines)):
+                f.error('field "%s" must be an array of the two lines, as strings' % f.name("tle"))
+                return SatState(*(math.nan,) * 6)
+            return _orbit_state(f, "tle", lambda instants, eop: tle_states(*lines, instants, eop), epoch, orientation)
+        state = SatState(*f.triple("positionMeters"), *f.triple("velocityMetersPerSecond"))
+        f.reject_unknown()
+        return state
+    return read
 
 
 def _site(f: _Fields) -> GeoPoint:
@@ -255,11 +299,44 @@ def _sigmas(f: _Fields) -> ErrorSigmas:
     return ErrorSigmas(*measured, *(0.0 if value is None else value for value in satellites))
 
 
-def _scenario(f: _Fields) -> Scenario:
+def _reference(f: _Fields) -> ReferenceObservation:
+    site = f.read("site", _site, required=True)
+    values = [f.number("dtoSeconds"), f.number("dfoHertz")]
+    carriers = [f.optional_number(key) for key in ("fUpHertz", "fDownHertz")]
+    f.reject_unknown()
+    return ReferenceObservation(site, *values, *(0.0 if value is None else value for value in carriers))
+
+
+def _references(f: _Fields) -> tuple:
+    listed = f._member("references", False)
+    if listed is _MISSING:
+        return ()
+    if not isinstance(listed, list):
+        f.error('field "%s" must be an array' % f.name("references"))
+        return ()
+    read = []
+    for index, item in enumerate(listed):
+        path = "%s[%d]" % (f.name("references"), index)
+        if not isinstance(item, dict):
+            f.error('field "%s" must be an object' % path)
+            continue
+        read.append(_reference(_Fields(item, path, f.problems)))
+    return tuple(read)
+
+
+def _scenario(f: _Fields, folder: str) -> Scenario:
+    from ._orbits import utc_seconds
     f.text("$schema")  # lets editors find the schema
     description = f.text("description") or ""
     identifier = f.identifier("id")
-    sats = [f.read(key, _satellite, required=True) for key in ("sat1", "sat2")]
+    epoch_text, epoch = f.text("epochUtc"), None
+    if epoch_text is not None:
+        epoch = utc_seconds(epoch_text)
+        if epoch is None:
+            f.error('field "epochUtc" must be an instant of UTC in ISO 8601, such as "2026-12-24T12:00:00Z"')
+    orientation = f.read("earthOrientation", _orientation, required=False) or (0.0, 0.0, 0.0)
+    satellite = _satellite_reader(folder, epoch, orientation)
+    sats = [f.read(key, satellite, required=True) for key in ("sat1", "sat2")]
     sites = [f.read(key, _site, required=True) for key in ("station1", "station2", "refSite")]
     scenario = Scenario(*sats, *sites, f.read("carriers", _carriers, required=True),
                         measurements=f.read("measurements", _measurements, required=False),
@@ -267,7 +344,17 @@ def _scenario(f: _Fields) -> Scenario:
                         grid=f.read("grid", _grid, required=False),
                         sigmas=f.read("standardDeviations", _sigmas, required=False),
                         emitter=f.read("emitter", _site, required=False),
-                        description=description, id=identifier)
+                        description=description, id=identifier, epoch_utc=epoch,
+                        references=_references(f))
+    heights = [f.optional_number(key) for key in ("assumedHeightMeters", "heightSigmaMeters")]
+    if heights[0] is not None:
+        f.in_range("assumedHeightMeters", heights[0], (-1000, 10000))
+    f.not_negative("heightSigmaMeters", heights[1])
+    scenario = scenario._replace(**{name: value for name, value in zip(("assumed_height", "height_sigma"), heights)
+                                    if value is not None})
+    if scenario.references and not (scenario.sigmas and all(value > 0 for value in scenario.sigmas)):
+        f.error('field "%s" needs "standardDeviations" with every deviation positive: the satellites\' prior and the '
+                "measurements' weights" % f.name("references"))
     f.reject_unknown()
     return scenario
 
@@ -283,7 +370,11 @@ def load_scenario(path) -> Scenario:
     (positionMeters, velocityMetersPerSecond), station1, station2, refSite
     (lonDegrees, latDegrees, heightMeters), carriers, and optionally
     measurements, searchArea, grid, standardDeviations, emitter, description
-    and id. standardDeviations gives timeDifferenceSeconds and
+    and id. A satellite may instead be given by its orbit, "tle" (the two
+    lines) or "ephemerisFile" (relative to the file's folder), with the
+    scenario's "epochUtc" (ISO 8601) and optional "earthOrientation"; its
+    state is then the library's at that instant (tle_states,
+    ephemeris_states). standardDeviations gives timeDifferenceSeconds and
     frequencyDifferenceHertz, the sigma of each measured difference (as
     ErrorSigmas takes it); the old dtoSeconds and dfoHertz, the sigma of the
     target's difference minus the reference's, are still read, divided by
@@ -306,7 +397,7 @@ def load_scenario(path) -> Scenario:
     if not isinstance(document, dict):
         raise ValueError("%s: the scenario must be a JSON object" % source)
     problems = _Problems()
-    scenario = _scenario(_Fields(document, "", problems))
+    scenario = _scenario(_Fields(document, "", problems), os.path.dirname(source))
     for category, message in problems.warnings:
         warnings.warn("%s: %s" % (source, message), category, stacklevel=2)
     if problems.errors:

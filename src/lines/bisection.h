@@ -58,6 +58,26 @@ private:
     double lo_, perDegree_, rhoLo_, certain_, root_, clearance_, before_, beyond_;
 };
 
+struct Bracket {
+    double lo, hi, mid;
+};
+
+// The halvings as the estimate steers them where no midpoint falls inside
+// the band around the line's root, each side taken without a branch. A
+// midpoint inside the band would have become hi, leaving hi within the band,
+// so a final bracket strictly around the band (lo before it, hi beyond it)
+// proves the loop below takes these very halvings without an evaluation.
+inline Bracket replayedBisection(const SignEstimate &estimate, const Cell &cell) {
+    double lo = cell.start.lon, hi = cell.hi, mid = lo;
+    for (int pass = 0; pass < kBisections; ++pass) {
+        mid = (hi + lo) * 0.5;
+        const bool before = estimate.before(mid);
+        lo = before ? mid : lo;
+        hi = before ? hi : mid;
+    }
+    return {lo, hi, mid};
+}
+
 // Bisects a cell whose end residuals have opposite signs and returns the
 // last midpoint evaluated. The halvings are steered by the midpoints' signs
 // alone, so a midpoint whose sign is certain from the straight line through
@@ -65,6 +85,10 @@ private:
 template <class Residual>
 double bisect(const RowScan<Residual> &scan, const Cell &cell, const SignEstimate *estimate) {
     if (!(std::fabs(cell.rhoLo) >= kTinyResidual && std::fabs(cell.rhoHi) >= kTinyResidual)) estimate = nullptr;
+    if (estimate) {
+        const Bracket replayed = replayedBisection(*estimate, cell);
+        if (estimate->before(replayed.lo) && estimate->beyond(replayed.hi)) return replayed.mid;
+    }
     double lo = cell.start.lon, hi = cell.hi, mid = lo, rhoLo = cell.rhoLo;
     for (int pass = 0; pass < kBisections; ++pass) {
         mid = (hi + lo) * 0.5;

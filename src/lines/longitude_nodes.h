@@ -36,6 +36,12 @@ public:
         return node;
     }
 
+    // Computes the cosine and sine of every node held now, so that a table
+    // shared between threads is only ever read.
+    void computeAll() const {
+        for (int k = 0; k < size(); ++k) (*this)[k];
+    }
+
     // The node k of the held cell from node k to node k + 1 that holds lon,
     // or -1 when none does.
     int cellOf(double lon) const;

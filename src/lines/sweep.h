@@ -51,6 +51,7 @@
 
 #include "lines/anchors.h"
 #include "lines/bisection.h"
+#include "lines/grid_tables.h"
 #include "lines/lines.h"
 #include "lines/longitude_nodes.h"
 #include "lines/row_scan.h"
@@ -252,20 +253,25 @@ std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual
     // A residual that is NaN everywhere never brackets a crossing nor is zero.
     if (!(latMin <= latMax) || residual.nowhereANumber()) return rows;
 
-    const LongitudeNodes nodes(lonMin, lonMax, step);
+    const GridTables *const tables = standardTables(area, step);
+    std::optional<LongitudeNodes> ownNodes;
+    const LongitudeNodes &nodes = tables ? tables->nodes : ownNodes.emplace(lonMin, lonMax, step);
     SkipBound bound = skipBound(residual);
     bound.enabled = bound.enabled && std::fabs(lonMin) <= kMaxSkipLongitude &&
                     std::fabs(lonMax) <= kMaxSkipLongitude;
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
     const double spacing = widestNodeSpacing(lonMin, lonMax, step);
     Anchors anchors;
-    Parallel previousRow = parallelAt(latMin, 0);
+    Parallel previousRow = tables ? tables->parallels.front() : parallelAt(latMin, 0);
     // First crossings of the last two rows scanned, for the next row's guess.
     double lastCrossing = kNoCrossing, crossingBefore = kNoCrossing;
-    for (double lat = latMin;;) {
-        const RowScan<Residual> scan{residual, nodes, parallelAt(lat, 0), certainSign};
+    std::size_t row = 0;
+    for (double lat = latMin;; ++row) {
+        const bool tabled = tables && row < tables->parallels.size();
+        const RowScan<Residual> scan{residual, nodes, tabled ? tables->parallels[row] : parallelAt(lat, 0),
+                                     certainSign};
         const RowSkip skip(bound, scan.row, spacing);
-        anchors.beginRow(rowGap(previousRow, scan.row), skip);
+        anchors.beginRow(tabled ? tables->gaps[row] : rowGap(previousRow, scan.row), skip);
         previousRow = scan.row;
         const RowCrossings found = scanRow(scan, skip, anchors, lonMax, step,
                                            nodes.cellOf(guessCrossing(lastCrossing, crossingBefore)));

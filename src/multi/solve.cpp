@@ -23,7 +23,8 @@ struct EastNorth {
     double east, north;  // metres
 };
 
-// The point reached by a step on the horizontal plane, dropped back onto the surface.
+// The point reached by a step on the horizontal plane, dropped back onto
+// the surface at the point's height.
 GeoPoint moved(const GeoPoint &point, const EastNorth &step) {
     const HorizontalFrame frame = horizontalFrame(point);
     const EcefVector x = geoToEcef(point);
@@ -31,7 +32,7 @@ GeoPoint moved(const GeoPoint &point, const EastNorth &step) {
                           x.y + step.east * frame.east.y + step.north * frame.north.y,
                           x.z + step.east * frame.east.z + step.north * frame.north.z};
     const GeoPoint p = ecefToGeo(y);
-    return {p.lon, p.lat, 0};
+    return {p.lon, p.lat, point.height};
 }
 
 // J^T J, J^T r and r^T r of the normalised residuals r and their Jacobian J
@@ -84,8 +85,8 @@ MultiSolve ending(std::span<const WeightedMeasurement> measurements, const GeoPo
 
 }  // namespace
 
-MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const GeoPoint &start) {
-    GeoPoint position = {start.lon, start.lat, 0};
+MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const GeoPoint &start, double height) {
+    GeoPoint position = {start.lon, start.lat, height};
     int sweeps = 0;
     for (int iteration = 1; iteration <= kMultiIterations; ++iteration) {
         const NormalEquations n = normalEquations(measurements, position);

@@ -18,7 +18,7 @@ inline constexpr double kSettledStep = 1e-3;  // metres: a step this short ends 
 inline constexpr double kSettledSigmas = 1e-3;
 
 struct MultiSolve {
-    GeoPoint position;      // height 0
+    GeoPoint position;      // at the height solved on
     Symmetric2 covariance;  // m^2, east and north at position
     double cost;
     int iterations;
@@ -30,7 +30,8 @@ struct MultiSolve {
 // until the cost falls; ends when a step is below kSettledStep or
 // kSettledSigmas (OK), when no halving lowers the cost or after
 // kMultiIterations steps (NOT_CONVERGED), or where the normal matrix is
-// singular or the cost not finite (SINGULAR).
-MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const GeoPoint &start);
+// singular or the cost not finite (SINGULAR). The position is held on the
+// surface height metres above the ellipsoid.
+MultiSolve solveFrom(std::span<const WeightedMeasurement> measurements, const GeoPoint &start, double height = 0);
 
 }  // namespace twostar

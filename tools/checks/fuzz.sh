@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(line fix quality multi check)
+targets=(line fix quality multi check tle oem calibration)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 4

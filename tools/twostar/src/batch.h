@@ -1,5 +1,5 @@
-// JSON Lines through twostar fix: read a line at a time, fixed on worker
-// threads, written in input order as the fixes complete.
+// JSON Lines through twostar fix: read a chunk of lines at a time, checked
+// on worker threads, fixed by the library's batch export, written in input order.
 #pragma once
 
 #include <cstddef>

@@ -42,6 +42,23 @@ Single readSingle(const std::string &path, MeasurementsAre need, const char *com
     return {readScenarios(input, need).front(), input.documents.front().where};
 }
 
+// The further reference sites of simulate --references: a JSON array of sites.
+std::vector<GeoPoint> readReferenceSites(const std::string &path) {
+    const Input input = readInput(path);
+    const Json &list = input.documents.front().json;
+    if (input.documents.size() != 1 || !list.is_array() || list.empty())
+        throw BadInput(displayName(path) + ": --references takes one JSON array of sites, e.g. "
+                       "[{\"lonDegrees\": 2.35, \"latDegrees\": 48.85, \"heightMeters\": 35}]");
+    Problems problems;
+    std::vector<GeoPoint> sites;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string path_ = "[" + std::to_string(i) + "]";
+        if (isObjectOrReport(list[i], path_, problems)) sites.push_back(readSite(ObjectFields(list[i], path_, problems)));
+    }
+    reportProblems(input.documents.front().where, problems);
+    return sites;
+}
+
 // The scenario of a command that traces its lines, with its measurements, checked (TwoStar_CHECK).
 Scenario readPlausible(const std::string &path, const char *command) {
     const Single single = readSingle(path, MeasurementsAre::required, command);
@@ -196,6 +213,13 @@ void checkSimulateOptions(const SimulateOptions &o) {
     requireNumber("--frequency-bias-hertz", o.frequencyBiasHertz);
     requireNumber("--dto-sigma-seconds", o.dtoSigmaSeconds, 0);
     requireNumber("--dfo-sigma-hertz", o.dfoSigmaHertz, 0);
+    requireNumber("--ephemeris-error-meters", o.ephemerisErrorMeters, 0);
+    requireNumber("--ephemeris-error-mps", o.ephemerisErrorMetersPerSecond, 0);
+    if (!o.references.empty() && !(o.dtoSigmaSeconds > 0 && o.dfoSigmaHertz > 0 && o.ephemerisErrorMeters > 0 &&
+                                   o.ephemerisErrorMetersPerSecond > 0))
+        throw BadInput("--references calibrates the satellites in the fix, which needs their uncertainty and the "
+                       "measurements': give --ephemeris-error-meters, --ephemeris-error-mps, --dto-sigma-seconds "
+                       "and --dfo-sigma-hertz, all positive");
     if (o.emitter.empty()) return;
     requireNumber("--emitter's longitude", o.emitter[0], kLowestLongitudeDegrees, kHighestLongitudeDegrees);
     requireNumber("--emitter's latitude", o.emitter[1], -90, 90);
@@ -300,6 +324,9 @@ void runSimulate(const SimulateOptions &options) {
     settings.frequencyBiasHertz = options.frequencyBiasHertz;
     settings.noise = {options.dtoSigmaSeconds, options.dfoSigmaHertz};
     settings.seed = options.seed;
+    settings.ephemerisErrorMeters = options.ephemerisErrorMeters;
+    settings.ephemerisErrorMetersPerSecond = options.ephemerisErrorMetersPerSecond;
+    if (!options.references.empty()) settings.referenceSites = readReferenceSites(options.references);
     Simulator simulator(geometry.scenario, settings);
     reportFindings(geometry.where,
                    checkScenario(simulator.noiseFree(), settings.emitter, "", emitterGiven ? "--emitter" : ""));

@@ -24,6 +24,8 @@ struct SimulateOptions {
     double dtoSigmaSeconds = 0, dfoSigmaHertz = 0;
     std::uint64_t seed = 1;
     int count = 1;
+    double ephemerisErrorMeters = 0, ephemerisErrorMetersPerSecond = 0;
+    std::string references;  // a JSON array of further reference sites; empty: none
 };
 
 struct FixOptions {
@@ -49,6 +51,13 @@ struct PlotOptions {
     bool multi = false;                   // input holds many scenarios of one emitter: the map of their combined fix
 };
 
+struct OrbitOptions {
+    std::string input, output = "-", format = "json";
+    std::string at, from, to;  // ISO 8601 UTC
+    double stepSeconds = 60;
+    double dut1Seconds = 0, xpArcseconds = 0, ypArcseconds = 0;
+};
+
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
 // BadInput naming the option unless value is finite and within low .. high.
 void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY);
@@ -61,5 +70,6 @@ void runSimulate(const SimulateOptions &options);
 int runFix(const FixOptions &options);
 void runLines(const LinesOptions &options);
 void runPlot(const PlotOptions &options);
+void runOrbit(const OrbitOptions &options);
 
 }  // namespace twostar::cli

@@ -44,7 +44,7 @@ int runMultiFix(const FixOptions &options, const FixCommandSettings &settings) {
 
 int fixDocument(const Document &document, const FixOptions &options, const FixCommandSettings &settings) {
     Problems problems;
-    const std::optional<Scenario> scenario = readScenario(document.json, MeasurementsAre::required, problems);
+    const std::optional<Scenario> scenario = readScenario(document.json, MeasurementsAre::required, problems, "", document.folder);
     reportProblems(document.where, problems);
     const std::vector<ScenarioFinding> warnings =
         reportFindings(document.where, checkScenario(*scenario, scenario->emitter));

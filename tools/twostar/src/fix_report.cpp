@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
+#include "calibration_report.h"
 #include "models/visibility.h"
 #include "scenario_json.h"
 
@@ -224,6 +226,40 @@ std::string warningLines(const std::vector<ScenarioFinding> &warnings) {
     return lines;
 }
 
+namespace {
+
+const char *orbitKind(const std::optional<SatelliteOrbit> &orbit) {
+    return !orbit ? "state" : orbit->tle ? "tle" : "ephemerisFile";
+}
+
+}  // namespace
+
+Json usedStatesToJson(const Scenario &scenario) {
+    Json j = Json::object();
+    if (scenario.epochUtcSeconds) j["epochUtc"] = utcText(*scenario.epochUtcSeconds);
+    for (const auto &[key, state, orbit] : {std::tuple{"sat1", scenario.sat1, scenario.sat1Orbit},
+                                           std::tuple{"sat2", scenario.sat2, scenario.sat2Orbit}})
+        j[key] = {{"from", orbitKind(orbit)},
+                  {"positionMeters", {state.x, state.y, state.z}},
+                  {"velocityMetersPerSecond", {state.vx, state.vy, state.vz}}};
+    return j;
+}
+
+std::string usedStatesText(const Scenario &scenario) {
+    std::string text;
+    for (const auto &[key, state, orbit] : {std::tuple{"sat1", scenario.sat1, scenario.sat1Orbit},
+                                           std::tuple{"sat2", scenario.sat2, scenario.sat2Orbit}}) {
+        const std::string label = std::string(key) + " (" + orbitKind(orbit) + ")";
+        char line[200];
+        std::snprintf(line, sizeof line, "%-15s%.3f %.3f %.3f m, %.6f %.6f %.6f m/s\n", label.c_str(), state.x, state.y,
+                      state.z, state.vx, state.vy, state.vz);
+        text += line;
+    }
+    return "states at      " + utcText(*scenario.epochUtcSeconds) + ", Earth-fixed (ITRF)\n" + text;
+}
+
+bool hasOrbits(const Scenario &scenario) { return scenario.sat1Orbit || scenario.sat2Orbit; }
+
 Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int line,
                const ReportSettings &settings) {
     Json j = {{"line", line}};
@@ -243,6 +279,8 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<Scena
     j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
                       {"secondary", solutionToJson(fix.report.secondary)}};
     j["searched"] = searchedToJson(fix.searched, fix.elevationMaskDegrees);
+    if (hasOrbits(scenario)) j["satellites"] = usedStatesToJson(scenario);
+    if (fix.calibration) j["calibration"] = calibrationToJson(*fix.calibration, fix.referenceFits, scenario);
     if (!isVisiblePoint(fix.report.primary)) j["advice"] = adviceFor(fix.report.primary.status);
     return j;
 }
@@ -256,8 +294,10 @@ std::string fixToText(const Fix &fix, const Scenario &scenario, const std::vecto
         solutionLines("primary fix    ", fix.primary, r.primary, fix.primaryQuality, scenario, mask, settings) +
         solutionLines("secondary fix  ", fix.secondary, r.secondary, fix.secondaryQuality, scenario, mask, settings);
     if (scenario.emitter) text += "true emitter   " + latLonText(*scenario.emitter) + "\n";
+    if (fix.calibration) text += calibrationText(*fix.calibration, fix.referenceFits, scenario);
     if (missingFromGrid(r.primary) || missingFromGrid(r.secondary))
         text += "searched       " + searchedText(fix.searched) + "\n";
+    if (hasOrbits(scenario)) text += usedStatesText(scenario);
     if (!isVisiblePoint(r.primary)) text += std::string("next           ") + adviceFor(r.primary.status) + "\n";
     return text;
 }

@@ -79,6 +79,13 @@ Json finiteOrNull(double value);
 Json checksToJson(const std::vector<ScenarioFinding> &findings);
 std::string warningLines(const std::vector<ScenarioFinding> &warnings);
 
+// Whether a satellite is given by its orbit; then reports show the states
+// used: {"epochUtc", "sat1": {"from": "tle", "ephemerisFile" or "state",
+// "positionMeters", "velocityMetersPerSecond"}, "sat2"}, and as text lines.
+bool hasOrbits(const Scenario &scenario);
+Json usedStatesToJson(const Scenario &scenario);
+std::string usedStatesText(const Scenario &scenario);
+
 // A status of TwoStar_FIX in words; files name it by TwoStar_NAME.
 const char *fixStatusText(int status);
 

@@ -32,10 +32,15 @@ Document parseDocument(const std::string &name, const std::string &where, const 
                        std::vector<std::string> &errors) {
     ParsedJson parsed = parseJson(text, firstLine);
     for (const JsonProblem &p : parsed.problems) errors.push_back(name + ":" + std::to_string(p.line) + ": " + p.message);
-    return {where, parsed.value ? std::move(*parsed.value) : Json()};
+    return {where, parsed.value ? std::move(*parsed.value) : Json(), folderOf(name)};
 }
 
 }  // namespace
+
+std::filesystem::path folderOf(const std::string &fileName) {
+    if (fileName == "-" || fileName == kStdinName) return {};
+    return std::filesystem::path(fileName).parent_path();
+}
 
 InputStart startInput(LineReader &reader) {
     InputStart start;
@@ -101,7 +106,7 @@ std::vector<Scenario> readScenarios(const Input &input, MeasurementsAre need) {
     std::vector<std::string> errors;
     for (const Document &document : input.documents) {
         Problems problems;
-        auto scenario = readScenario(document.json, need, problems);
+        auto scenario = readScenario(document.json, need, problems, "", document.folder);
         sortOut(document.where, problems, errors);
         if (scenario) scenarios.push_back(std::move(*scenario));
     }

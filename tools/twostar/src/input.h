@@ -2,6 +2,7 @@
 // per line, from a file or from standard input ("-").
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,12 @@ InputStart startInput(LineReader &reader);
 struct Document {
     std::string where;  // the prefix of its messages: "file" or "file:line"
     Json json;
+    std::filesystem::path folder;  // where the files it names are found
 };
+
+// The folder of a file's name, where the files it names are found: empty
+// (the working folder) for standard input or a bare name.
+std::filesystem::path folderOf(const std::string &fileName);
 
 // The one document of an input that is not JSON Lines: the lines of start
 // and the rest of reader. Throws BadInput when it is not JSON.

@@ -107,6 +107,16 @@ int main(int argc, char **argv) {
     simCommand->add_option("--seed", sim.seed, "seed of the noise")->capture_default_str();
     simCommand->add_option("--count", sim.count, "number of scenarios, each with its own noise (JSON Lines if > 1)")
         ->capture_default_str();
+    simCommand->add_option("--ephemeris-error-meters", sim.ephemerisErrorMeters,
+                           "standard deviation of the error drawn once for each ECEF position component of each "
+                           "satellite: the scenarios carry the erring states, the measurements the true ones")
+        ->capture_default_str();
+    simCommand->add_option("--ephemeris-error-mps", sim.ephemerisErrorMetersPerSecond,
+                           "the same for each velocity component, metres per second")
+        ->capture_default_str();
+    simCommand->add_option("--references", sim.references,
+                           "JSON file of further reference sites ([{\"lonDegrees\", \"latDegrees\", "
+                           "\"heightMeters\"}, ...]), each given its measurement; twostar fix then calibrates (default: none)");
     simCommand->footer("Example: twostar simulate examples/scenarios/europe-geometry.json --dto-sigma-seconds 50e-9 "
                        "--dfo-sigma-hertz 0.02 --count 8 -o batch.jsonl");
     simCommand->callback([&] { runSimulate(sim); });
@@ -178,6 +188,24 @@ int main(int argc, char **argv) {
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });
+
+    OrbitOptions orbit;
+    CLI::App *orbitCommand = app.add_subcommand(
+        "orbit", "Earth-fixed states of satellites from two-line elements or an ephemeris message (CCSDS OEM)");
+    orbitCommand->add_option("input", orbit.input, "file of element sets (each two lines, a title line before them optional) or an ephemeris message")->required();
+    orbitCommand->add_option("--at", orbit.at, "the instant, UTC in ISO 8601 (2026-12-24T12:00:00Z)");
+    orbitCommand->add_option("--from", orbit.from, "the first instant of a table, UTC");
+    orbitCommand->add_option("--to", orbit.to, "the last instant of a table at most, UTC");
+    orbitCommand->add_option("--step", orbit.stepSeconds, "seconds between the table's instants")->capture_default_str();
+    orbitCommand->add_option("--dut1", orbit.dut1Seconds, "UT1 - UTC, seconds (IERS Bulletin A)")->capture_default_str();
+    orbitCommand->add_option("--xp", orbit.xpArcseconds, "polar motion x, arcseconds")->capture_default_str();
+    orbitCommand->add_option("--yp", orbit.ypArcseconds, "polar motion y, arcseconds")->capture_default_str();
+    orbitCommand->add_option("--format", orbit.format, "json or text")
+        ->check(CLI::IsMember({"json", "text"}))
+        ->capture_default_str();
+    orbitCommand->add_option("-o,--output", orbit.output, "output file (default: standard output)");
+    orbitCommand->footer("Example: twostar orbit examples/orbits/geo-pair.tle --at 2026-12-24T12:00:00Z --format text");
+    orbitCommand->callback([&] { runOrbit(orbit); });
 
     try {
         app.parse(argc, argv);

@@ -27,13 +27,28 @@ void requireCombinable(const Json &document, const Scenario &scenario, const std
                                       " must be positive for the combined fix");
 }
 
-void readScenarioList(const Json &list, const std::string &path, MultiScenario &multi, Problems &problems) {
+// What a campaign's measurements share, given once beside "scenarios": the
+// satellites (as orbits, each measurement at its own "epochUtc"), the sites,
+// the carriers and the Earth orientation. A scenario's own field wins.
+constexpr const char *kSharedFields[] = {"sat1", "sat2", "station1", "station2", "refSite", "carriers", "earthOrientation"};
+
+void readScenarioList(const Json &list, const Json &shared, const std::string &path,
+                      const std::filesystem::path &folder, MultiScenario &multi, Problems &problems) {
     if (list.empty()) problems.errors.push_back("field " + quoted(path) + " must hold at least one scenario");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string where = path + "[" + std::to_string(i) + "]";
-        auto scenario = readScenario(list[i], MeasurementsAre::required, problems, where);
+        Json own = list[i];
+        if (own.is_object())
+            for (const auto &[key, value] : shared.items())
+                if (!own.contains(key)) own[key] = value;
+        auto scenario = readScenario(own, MeasurementsAre::required, problems, where, folder);
         if (!scenario) continue;
         requireCombinable(list[i], *scenario, where, problems);
+        // The combined fix of the tool weighs each scenario alone; a calibration would be common to all.
+        if (hasPrior(*scenario))
+            problems.errors.push_back("field " + quoted(where) +
+                                      ": fix --multi takes no \"references\", \"assumedHeightMeters\" or "
+                                      "\"heightSigmaMeters\"; fix each scenario alone");
         const std::vector<ScenarioFinding> findings =
             scenario->emitter ? checkScenario(*scenario, scenario->emitter, where)
                               : checkScenario(*scenario, multi.emitter, where, "emitter");
@@ -43,7 +58,7 @@ void readScenarioList(const Json &list, const std::string &path, MultiScenario &
     }
 }
 
-MultiScenario readDocument(const Json &document, Problems &problems) {
+MultiScenario readDocument(const Json &document, const std::filesystem::path &folder, Problems &problems) {
     MultiScenario multi;
     if (!document.is_object() || !document.contains("scenarios")) {
         problems.errors.push_back("fix --multi takes a JSON object with a \"scenarios\" array");
@@ -54,7 +69,11 @@ MultiScenario readDocument(const Json &document, Problems &problems) {
     multi.description = fields.optionalText("description").value_or("");
     if (auto f = fields.object("grid", false)) multi.grid = readGrid(*f);
     if (auto f = fields.object("emitter", false)) multi.emitter = readSite(*f);
-    if (const Json *list = fields.array("scenarios", true)) readScenarioList(*list, "scenarios", multi, problems);
+    Json shared = Json::object();
+    for (const char *key : kSharedFields)
+        if (const Json *value = fields.optionalValue(key)) shared[key] = *value;
+    if (const Json *list = fields.array("scenarios", true))
+        readScenarioList(*list, shared, "scenarios", folder, multi, problems);
     fields.rejectUnknown();
     return multi;
 }
@@ -67,7 +86,7 @@ MultiScenario readMultiScenario(const Input &input, const std::string &path) {
                        " documents (JSON Lines); fix --multi takes one object with a \"scenarios\" array");
     const Document &document = input.documents.front();
     Problems problems;
-    MultiScenario multi = readDocument(document.json, problems);
+    MultiScenario multi = readDocument(document.json, document.folder, problems);
     reportProblems(document.where, problems);
     return multi;
 }

@@ -115,7 +115,10 @@ Json multiToJson(const MultiResult &result, const MultiScenario &multi, const Re
         j["whereabouts"] = whereaboutsToJson(settings.gazetteer->whereabouts(f.position));
     j["alternative"] = alternativeToJson(result.alternative, multi, settings);
     Json &fits = j["fits"] = Json::array();
-    for (const MeasurementFit &fit : result.fits) fits.push_back(fitToJson(fit));
+    for (std::size_t i = 0; i < result.fits.size(); ++i) {
+        fits.push_back(fitToJson(result.fits[i]));
+        if (hasOrbits(multi.scenarios[i])) fits.back()["satellites"] = usedStatesToJson(multi.scenarios[i]);
+    }
     return j;
 }
 

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "orbit_input.h"
 #include "twostar.h"
 
 namespace twostar::cli {
@@ -36,6 +38,14 @@ struct StandardDeviations {
     double satPositionMeters = 0, satVelocityMetersPerSecond = 0;
 };
 
+// A further reference emitter at a known site and what it measured, at the
+// scenario's instant with the scenario's satellites and stations.
+struct ReferenceObservation {
+    GeoPoint site{};
+    double dtoSeconds = 0, dfoHertz = 0;  // arrival via satellite 2 minus via satellite 1
+    double fUpHertz = 0, fDownHertz = 0;  // its carriers; 0: the scenario's reference carriers
+};
+
 // What a scenario calls itself; every result for it repeats it.
 using ScenarioId = std::variant<std::string, std::int64_t>;
 
@@ -50,6 +60,15 @@ struct Scenario {
     std::optional<FixGrid> grid;               // where and how finely the fix traces its lines
     std::optional<StandardDeviations> standardDeviations;
     std::optional<GeoPoint> emitter;  // the true position, when known (simulated data)
+    // Satellites given by their orbit, with the instant of the measurement
+    // and the Earth orientation their states sat1, sat2 were computed for.
+    std::optional<SatelliteOrbit> sat1Orbit, sat2Orbit;
+    std::optional<double> epochUtcSeconds;
+    EarthOrientation earthOrientation{};
+    // Beyond refSite: with any, the fix first calibrates the satellites over refSite and all of them.
+    std::vector<ReferenceObservation> references;
+    double assumedHeightMeters = 0;  // the emitter's, above the ellipsoid
+    double heightSigmaMeters = 0;    // how far its true height may be from that; 0: exactly known
 };
 
 // The grid of a fix without a grid of its own; its area is the default for lines and maps.

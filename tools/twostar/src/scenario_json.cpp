@@ -1,6 +1,7 @@
 #include "scenario_json.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -16,7 +17,13 @@ void requireRange(ObjectFields &fields, std::string_view key, double value, doub
     fields.error("field " + quoted(fields.fieldName(key)) + " must be between " + shortestText(low) + " and " + shortestText(high));
 }
 
-SatState readSatellite(ObjectFields fields) {
+// A state vector, or an orbit whose state comes once the epoch is known.
+SatState readSatellite(ObjectFields fields, const std::filesystem::path &folder, std::optional<SatelliteOrbit> &orbit) {
+    orbit = readSatelliteOrbit(fields, folder);
+    if (orbit) {
+        fields.rejectUnknown();
+        return {};
+    }
     const auto p = fields.triple("positionMeters");
     const auto v = fields.triple("velocityMetersPerSecond");
     fields.rejectUnknown();
@@ -101,6 +108,43 @@ StandardDeviations readDeviations(ObjectFields fields) {
     return d;
 }
 
+ReferenceObservation readReference(ObjectFields fields) {
+    ReferenceObservation r;
+    if (auto f = fields.object("site", true)) r.site = readSite(*f);
+    r.dtoSeconds = fields.number("dtoSeconds");
+    r.dfoHertz = fields.number("dfoHertz");
+    r.fUpHertz = fields.optionalNumber("fUpHertz").value_or(0);
+    r.fDownHertz = fields.optionalNumber("fDownHertz").value_or(0);
+    fields.rejectUnknown();
+    return r;
+}
+
+// Several references calibrate the satellites, which needs the satellites'
+// uncertainty and the measurements'.
+void readReferences(ObjectFields &fields, Scenario &s) {
+    const Json *list = fields.array("references", false);
+    if (!list) return;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::string path = fields.fieldName("references") + "[" + std::to_string(i) + "]";
+        Problems local;
+        if (!isObjectOrReport((*list)[i], path, local)) {
+            for (std::string &e : local.errors) fields.error(std::move(e));
+            continue;
+        }
+        ObjectFields item((*list)[i], path, local);
+        s.references.push_back(readReference(item));
+        for (std::string &e : local.errors) fields.error(std::move(e));
+        for (std::string &w : local.warnings) fields.warning(std::move(w));
+    }
+    const StandardDeviations d = s.standardDeviations.value_or(StandardDeviations{});
+    if (!s.references.empty() && !(d.satPositionMeters > 0 && d.satVelocityMetersPerSecond > 0 &&
+                                   d.measurements.timeDifferenceSeconds > 0 &&
+                                   d.measurements.frequencyDifferenceHertz > 0))
+        fields.error("field " + quoted(fields.fieldName("references")) +
+                     " needs \"standardDeviations\" with every deviation positive: the satellites' prior and the "
+                     "measurements' weights");
+}
+
 std::optional<ScenarioId> readId(ObjectFields &fields) {
     const Json *id = fields.optionalValue("id");
     if (!id) return std::nullopt;
@@ -109,8 +153,45 @@ std::optional<ScenarioId> readId(ObjectFields &fields) {
     return read;
 }
 
+// The satellite's state at the scenario's epoch, from its orbit.
+void stateFromOrbit(ObjectFields &fields, const char *key, const std::optional<SatelliteOrbit> &orbit,
+                    const Scenario &s, SatState &state) {
+    if (!orbit) return;
+    const std::string name = quoted(fields.fieldName(key) + (orbit->tle ? ".tle" : ".ephemerisFile"));
+    if (!s.epochUtcSeconds) {
+        if (!fields.has("epochUtc"))
+            fields.error("field " + name + " needs the instant of the measurement: give \"epochUtc\"");
+        return;
+    }
+    std::string text;
+    if (!orbit->tle) {
+        try {
+            text = readEphemeris(orbit->ephemerisPath);
+        } catch (const std::exception &e) {
+            fields.error("field " + name + ": " + e.what());
+            return;
+        }
+    }
+    const OrbitStates states = orbitStates(*orbit, text, {*s.epochUtcSeconds}, s.earthOrientation);
+    const OrbitState &at = states.states.front();
+    const std::string file = orbit->tle ? "" : orbit->ephemerisPath.string() + ": ";
+    if (!states.problem.empty())
+        fields.error("field " + name + ": " + file + states.problem);
+    else if (at.status != TWOSTAR_ORBIT_OK)
+        fields.error("field " + name + ": " + file + orbitStatusText(at) + " (epochUtc " + utcText(*s.epochUtcSeconds) + ")");
+    else
+        state = at.state;
+}
+
 Json toJson(const SatState &s) {
     return {{"positionMeters", {s.x, s.y, s.z}}, {"velocityMetersPerSecond", {s.vx, s.vy, s.vz}}};
+}
+
+// A satellite as it was given: its orbit, else its state.
+Json satelliteToJson(const SatState &state, const std::optional<SatelliteOrbit> &orbit) {
+    if (!orbit) return toJson(state);
+    if (orbit->tle) return {{"tle", {(*orbit->tle)[0], (*orbit->tle)[1]}}};
+    return {{"ephemerisFile", std::filesystem::absolute(orbit->ephemerisPath).lexically_normal().string()}};
 }
 
 }  // namespace
@@ -160,7 +241,7 @@ Json toJson(const GeoPoint &p) {
 }
 
 std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need, Problems &problems,
-                                     const std::string &path) {
+                                     const std::string &path, const std::filesystem::path &folder) {
     const std::size_t errorsBefore = problems.errors.size();
     if (!isObjectOrReport(document, path, problems)) return std::nullopt;
     ObjectFields fields(document, path, problems);
@@ -168,8 +249,17 @@ std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
     fields.has("$schema");  // lets editors find the schema
     s.id = readId(fields);
     s.description = fields.optionalText("description").value_or("");
-    if (auto f = fields.object("sat1", true)) s.sat1 = readSatellite(*f);
-    if (auto f = fields.object("sat2", true)) s.sat2 = readSatellite(*f);
+    if (auto text = fields.optionalText("epochUtc")) {
+        s.epochUtcSeconds = unixSecondsOfUtc(*text);
+        if (!s.epochUtcSeconds)
+            fields.error("field " + quoted(fields.fieldName("epochUtc")) +
+                         " must be an instant of UTC in ISO 8601, such as \"2026-12-24T12:00:00Z\"");
+    }
+    if (auto f = fields.object("earthOrientation", false)) s.earthOrientation = readEarthOrientation(*f);
+    if (auto f = fields.object("sat1", true)) s.sat1 = readSatellite(*f, folder, s.sat1Orbit);
+    if (auto f = fields.object("sat2", true)) s.sat2 = readSatellite(*f, folder, s.sat2Orbit);
+    stateFromOrbit(fields, "sat1", s.sat1Orbit, s, s.sat1);
+    stateFromOrbit(fields, "sat2", s.sat2Orbit, s, s.sat2);
     if (auto f = fields.object("station1", true)) s.station1 = readSite(*f);
     if (auto f = fields.object("station2", true)) s.station2 = readSite(*f);
     if (auto f = fields.object("refSite", true)) s.refSite = readSite(*f);
@@ -180,6 +270,11 @@ std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need,
     if (auto f = fields.object("grid", false)) s.grid = readGrid(*f);
     if (auto f = fields.object("standardDeviations", false)) s.standardDeviations = readDeviations(*f);
     if (auto f = fields.object("emitter", false)) s.emitter = readSite(*f);
+    readReferences(fields, s);
+    s.assumedHeightMeters = fields.optionalNumber("assumedHeightMeters").value_or(0);
+    s.heightSigmaMeters = fields.optionalNumber("heightSigmaMeters").value_or(0);
+    requireRange(fields, "assumedHeightMeters", s.assumedHeightMeters, -1000, 10000);
+    requireRange(fields, "heightSigmaMeters", s.heightSigmaMeters, 0, 1e50);
     fields.rejectUnknown();
     if (problems.errors.size() != errorsBefore) return std::nullopt;
     return s;
@@ -189,8 +284,12 @@ Json toJson(const Scenario &s) {
     Json j = Json::object();
     if (s.id) j["id"] = toJson(*s.id);
     if (!s.description.empty()) j["description"] = s.description;
-    j["sat1"] = toJson(s.sat1);
-    j["sat2"] = toJson(s.sat2);
+    if (s.epochUtcSeconds) j["epochUtc"] = utcText(*s.epochUtcSeconds);
+    const EarthOrientation &e = s.earthOrientation;
+    if (e.dut1 != 0 || e.xp != 0 || e.yp != 0)
+        j["earthOrientation"] = {{"dut1Seconds", e.dut1}, {"xpArcseconds", e.xp}, {"ypArcseconds", e.yp}};
+    j["sat1"] = satelliteToJson(s.sat1, s.sat1Orbit);
+    j["sat2"] = satelliteToJson(s.sat2, s.sat2Orbit);
     j["station1"] = toJson(s.station1);
     j["station2"] = toJson(s.station2);
     j["refSite"] = toJson(s.refSite);
@@ -218,6 +317,17 @@ Json toJson(const Scenario &s) {
         if (d->satVelocityMetersPerSecond > 0) out["satVelocityMetersPerSecond"] = d->satVelocityMetersPerSecond;
     }
     if (s.emitter) j["emitter"] = toJson(*s.emitter);
+    if (!s.references.empty()) {
+        Json &list = j["references"] = Json::array();
+        for (const ReferenceObservation &r : s.references) {
+            Json item = {{"site", toJson(r.site)}, {"dtoSeconds", r.dtoSeconds}, {"dfoHertz", r.dfoHertz}};
+            if (r.fUpHertz != 0) item["fUpHertz"] = r.fUpHertz;
+            if (r.fDownHertz != 0) item["fDownHertz"] = r.fDownHertz;
+            list.push_back(item);
+        }
+    }
+    if (s.assumedHeightMeters != 0) j["assumedHeightMeters"] = s.assumedHeightMeters;
+    if (s.heightSigmaMeters != 0) j["heightSigmaMeters"] = s.heightSigmaMeters;
     return j;
 }
 

@@ -16,9 +16,12 @@ inline constexpr double kLowestLongitudeDegrees = -180, kHighestLongitudeDegrees
 enum class MeasurementsAre { required, optional };
 
 // The scenario in document, or nothing when problems.errors got a message.
-// path names the document in messages when it is part of a larger one.
+// path names the document in messages when it is part of a larger one;
+// ephemeris files are found from folder (empty: the working folder).
+// Satellites given as "tle" or "ephemerisFile" take their states at the
+// scenario's "epochUtc".
 std::optional<Scenario> readScenario(const Json &document, MeasurementsAre need, Problems &problems,
-                                     const std::string &path = "");
+                                     const std::string &path = "", const std::filesystem::path &folder = {});
 
 // A scenario's id: a string or an integer; nothing for any other value.
 std::optional<ScenarioId> scenarioIdOf(const Json &id);

@@ -1,6 +1,7 @@
 #include "simulate.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "geodesy/constants.h"
@@ -30,15 +31,41 @@ Measurements predictMeasurements(const Scenario &g, const GeoPoint &emitter, dou
             dopplerDifference(ref, geometry, c.fUpRefHertz, c.fDownRefHertz) + frequencyBiasHertz};
 }
 
+namespace {
+
+// A further reference's measurement from the true geometry, as refSite's.
+ReferenceObservation observe(const Scenario &truth, const GeoPoint &site, double timeBiasSeconds,
+                             double frequencyBiasHertz) {
+    Scenario at = truth;
+    at.refSite = site;
+    const Measurements m = predictMeasurements(at, site, timeBiasSeconds, frequencyBiasHertz);
+    return {site, m.dtoRefSeconds, m.dfoRefHertz, 0, 0};
+}
+
+}  // namespace
+
 Simulator::Simulator(const Scenario &geometry, const SimulationSettings &settings)
     : scenario_(geometry), noise_(settings.noise),
       noisy_(noise_.timeDifferenceSeconds > 0 || noise_.frequencyDifferenceHertz > 0), gaussian_(settings.seed) {
     scenario_.emitter = settings.emitter;
     scenario_.measurements =
         predictMeasurements(geometry, settings.emitter, settings.timeBiasSeconds, settings.frequencyBiasHertz);
+    for (const GeoPoint &site : settings.referenceSites)
+        scenario_.references.push_back(observe(geometry, site, settings.timeBiasSeconds, settings.frequencyBiasHertz));
+    StandardDeviations deviations = geometry.standardDeviations.value_or(StandardDeviations{});
+    const double p = settings.ephemerisErrorMeters, v = settings.ephemerisErrorMetersPerSecond;
+    if (p > 0 || v > 0) {
+        // Drawn before any noise, so that a run without them keeps its noise sequence.
+        for (SatState *sat : {&scenario_.sat1, &scenario_.sat2}) {
+            for (double *x : {&sat->x, &sat->y, &sat->z}) *x += p * gaussian_.next();
+            for (double *x : {&sat->vx, &sat->vy, &sat->vz}) *x += v * gaussian_.next();
+        }
+        deviations.satPositionMeters = p;
+        deviations.satVelocityMetersPerSecond = v;
+        scenario_.standardDeviations = deviations;
+    }
     if (noisy_) {
-        // The satellites' uncertainty stays the geometry's; the measurements' is the noise's.
-        StandardDeviations deviations = geometry.standardDeviations.value_or(StandardDeviations{});
+        // The satellites' uncertainty stays the geometry's (or the drawn errors'); the measurements' is the noise's.
         deviations.measurements = noise_;
         scenario_.standardDeviations = deviations;
     }
@@ -53,6 +80,10 @@ Scenario Simulator::next() {
     m.dfoTargetHertz += df * gaussian_.next();
     m.dtoRefSeconds += dt * gaussian_.next();
     m.dfoRefHertz += df * gaussian_.next();
+    for (ReferenceObservation &r : s.references) {
+        r.dtoSeconds += dt * gaussian_.next();
+        r.dfoHertz += df * gaussian_.next();
+    }
     return s;
 }
 

@@ -15,6 +15,10 @@ struct SimulationSettings {
     double frequencyBiasHertz = 0;  // added to both frequency differences
     MeasurementDeviations noise;    // Gaussian, drawn for each measured difference, target's and reference's
     std::uint64_t seed = 1;
+    // Gaussian errors of each ECEF component of each satellite's state, drawn once and written into the
+    // scenarios' states, while every measurement comes from the true ones.
+    double ephemerisErrorMeters = 0, ephemerisErrorMetersPerSecond = 0;
+    std::vector<GeoPoint> referenceSites;  // further references, each given its measurement
 };
 
 // The noise-free measurements of an emitter, with the biases added.

@@ -16,6 +16,8 @@ std::vector<Place> placesOf(const Scenario &s, const Fix &fix) {
     std::vector<Place> places = {{PlaceKind::station, "station 1", s.station1},
                                  {PlaceKind::station, "station 2", s.station2},
                                  {PlaceKind::reference, "reference", s.refSite}};
+    for (std::size_t i = 0; i < s.references.size(); ++i)
+        places.push_back({PlaceKind::reference, "reference " + std::to_string(i + 2), s.references[i].site});
     if (s.emitter) places.push_back({PlaceKind::emitter, "true emitter", *s.emitter});
     if (fix.primary)
         places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary, fix.primaryQuality, fix.report.primary});

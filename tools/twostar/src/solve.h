@@ -35,6 +35,10 @@ struct Fix {
     double elevationMaskDegrees = kHorizonDegrees;  // below it a satellite cannot be seen from a solution
     // With the scenario's standard deviations: the quality of each solution there is.
     std::optional<FixQuality> primaryQuality = std::nullopt, secondaryQuality = std::nullopt;
+    // With references beyond refSite: the calibration the fix used and each reference's post-fit residual,
+    // refSite's first.
+    std::optional<Calibration> calibration = std::nullopt;
+    std::vector<MeasurementFit> referenceFits = {};
 };
 
 // Every crossing counted (TwoStar_SCXN, TwoStar_PCXN): -1 is a longitude like any other.
@@ -42,14 +46,28 @@ struct Lines {
     std::vector<CountedRow> tdoa, fdoa;
 };
 
+// The calibration over refSite and the scenario's references (TwoStar_CALIBRATE), with the
+// satellites' prior and the measurements' weights of its standardDeviations.
+struct CalibrationRun {
+    Calibration calibration;
+    std::vector<MeasurementFit> fits;
+};
+CalibrationRun calibrateScenario(const Scenario &scenario);
+
 // Both need scenario.measurements. The fix is TwoStar_FIXS over
 // fixGridOf(scenario) with the mask (the standard grid's points are those of
 // TwoStar_DTFO_DW but for crossings it misses); with standardDeviations it
-// carries the quality of its solutions.
+// carries the quality of its solutions. A scenario with a prior (hasPrior) is
+// calibrated first and fixed by TwoStar_FIXC at its assumed height instead.
 Fix computeFix(const Scenario &scenario, double elevationMaskDegrees);
+// The settings computeFix fixes with, and the fix it makes of their report
+// (for a scenario without a prior).
+::FixSettings fixSettingsOf(const Scenario &scenario, double elevationMaskDegrees);
+Fix fixOf(const Scenario &scenario, double elevationMaskDegrees, const FixReport &report);
 Lines traceLines(const Scenario &scenario, const SearchArea &area);
 
-// The lines through the target measurements shifted by the given amounts.
+// The lines through the target measurements shifted by the given amounts; with references, those
+// of the calibrated measurement (TwoStar_CALIBRATED), through the fix.
 Lines traceShiftedLines(const Scenario &scenario, const SearchArea &area, double dtoShiftSeconds,
                         double dfoShiftHertz);
 
@@ -62,6 +80,9 @@ MeasurementDeviations differenceDeviations(const MeasurementDeviations &each);
 
 // TwoStar_ERR at a solution; needs scenario.measurements and standardDeviations.
 FixQuality assessSolution(const Scenario &scenario, const GeoPoint &point);
+
+// Whether a fix of the scenario takes more than its measurement: references beyond refSite, or a height.
+bool hasPrior(const Scenario &scenario);
 
 // How each residual changes per metre east and north of a point on the surface.
 SurfaceJacobian residualGradients(const Scenario &scenario, const GeoPoint &point);

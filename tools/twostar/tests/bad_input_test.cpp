@@ -370,5 +370,65 @@ INSTANTIATE_TEST_SUITE_P(
                 {"field \"scenarios[3].sat2.positionMeters\": Satellite positions in metres expected: "})),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Satellites given by their orbit: the fault named with its field, and the
+// line of the elements or the ephemeris file.
+std::string tleScenarioWith(void (*edit)(json &)) { return exampleWith("geostationary-tle.json", edit); }
+
+const std::string kShortOem =
+    "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2026-12-24T00:00:00\nORIGINATOR = TESTS\nMETA_START\nOBJECT_NAME = SAT\n"
+    "OBJECT_ID = 2015-001A\nCENTER_NAME = EARTH\nREF_FRAME = ITRF\nTIME_SYSTEM = UTC\n"
+    "START_TIME = 2026-12-24T00:00:00\nSTOP_TIME = 2026-12-24T00:03:00\nINTERPOLATION_DEGREE = 2\nMETA_STOP\n"
+    "2026-12-24T00:00:00 42164 0 0 0 0 0\n2026-12-24T00:02:00 42164 1 0 0 0 0\n2026-12-24T00:01:00 42164 2 0 0 0 0\n";
+
+// Its first two states alone, through which a line passes.
+std::string twoStateOem() {
+    std::string text = kShortOem.substr(0, kShortOem.rfind("2026-12-24T00:01"));
+    text.replace(text.find("DEGREE = 2"), 10, "DEGREE = 1");
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orbits, BadInput,
+    ::testing::Values(
+        BadCase{"ElementsWithoutEpoch", {{"scenario.json", tleScenarioWith([](json &s) { s.erase("epochUtc"); })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"sat1.tle\" needs the instant of the measurement: give \"epochUtc\""},
+        BadCase{"EpochNotIso", {{"scenario.json", tleScenarioWith([](json &s) { s["epochUtc"] = "24.12.2026 12:00"; })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"epochUtc\" must be an instant of UTC in ISO 8601, such as \"2026-12-24T12:00:00Z\""},
+        BadCase{"ElementsWithBadChecksum",
+                {{"scenario.json", tleScenarioWith([](json &s) {
+                      std::string line = s["sat2"]["tle"][1];
+                      line[20] = line[20] == '7' ? '8' : '7';
+                      s["sat2"]["tle"][1] = line;
+                  })}},
+                {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"sat2.tle\": line 2"},
+        BadCase{"EpochFarFromTheElements",
+                {{"scenario.json", tleScenarioWith([](json &s) { s["epochUtc"] = "2027-03-01T00:00:00Z"; })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "scenario.json: field \"sat1.tle\": the instant lies more than 30 days from the elements' epoch"},
+        BadCase{"EpochBefore1957",
+                {{"scenario.json", tleScenarioWith([](json &s) { s["epochUtc"] = "1956-12-31T23:59:59Z"; })}},
+                {"fix", "scenario.json"}, kBadInput, "scenario.json: field \"sat1.tle\": the instant lies before 1957"},
+        BadCase{"EphemerisUnsorted",
+                {{"eph.oem", kShortOem},
+                 {"scenario.json", tleScenarioWith([](json &s) { s["sat1"] = {{"ephemerisFile", "eph.oem"}}; })}},
+                {"fix", "scenario.json"}, kBadInput,
+                "field \"sat1.ephemerisFile\": eph.oem: line 16: epoch 2026-12-24T00:01:00 is not after the state before it"},
+        BadCase{"EphemerisMissing",
+                {{"scenario.json", tleScenarioWith([](json &s) { s["sat1"] = {{"ephemerisFile", "none.oem"}}; })}},
+                {"fix", "scenario.json"}, kBadInput, "field \"sat1.ephemerisFile\": none.oem: cannot be read"},
+        BadCase{"OrbitFileWithBadLine",
+                {{"sats.tle", "GEOSAT\n1 41001U 15002A   26358.25000000  .00000010  00000-0  00000-0 0  9996\n"
+                              "2 41001   0.0250  80.0000 0001500  90.0000  22.7667  1.00273800 3000\n"}},
+                {"orbit", "sats.tle", "--at", "2026-12-24T12:00:00Z"}, kBadInput,
+                "sats.tle:3: line 2"},
+        BadCase{"OrbitWithoutInstant", {{"sats.tle", readFile(example("../orbits/geo-pair.tle"))}},
+                {"orbit", "sats.tle"}, kBadInput, "orbit: give --at, or --from and --to (with --step)"},
+        BadCase{"OrbitOutsideTheEphemeris", {{"eph.oem", twoStateOem()}},
+                {"orbit", "eph.oem", "--at", "2026-12-24T00:02:30Z"}, kBadInput,
+                "eph.oem: at 2026-12-24T00:02:30Z: the instant lies outside the span of the ephemeris"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace twostar::tool_test

@@ -745,5 +745,76 @@ TEST(Simulate, NoiseKeepsTheSatellitesDeviations) {
     EXPECT_EQ(json::parse(run.out).at("standardDeviations"), expected);
 }
 
+// --- several references ------------------------------------------------------
+
+// The example with references is what simulate writes with them; fixed, it
+// calibrates over all four and lands nearer than the same data with refSite
+// alone, and its report names each reference.
+TEST(Calibration, SimulateGivesEachReferenceItsMeasurementAndFixCalibrates) {
+    Scratch scratch;
+    const ToolRun simulated =
+        runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--dto-sigma-seconds", "10e-9",
+                                 "--dfo-sigma-hertz", "1e-3", "--ephemeris-error-meters", "1000",
+                                 "--ephemeris-error-mps", "0.05", "--references",
+                                 (example("europe.json").parent_path().parent_path() / "references/europe-sites.json").string(),
+                                 "--seed", "7"});
+    ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+    const json scenario = json::parse(simulated.out);
+    EXPECT_EQ(scenario, json::parse(readFile(example("europe-references.json"))));
+    ASSERT_EQ(scenario.at("references").size(), 3u);
+
+    const ToolRun fixed = runTool(scratch.path(), {"fix", example("europe-references.json")});
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
+    const json report = json::parse(fixed.out);
+    const json &calibration = report.at("calibration");
+    EXPECT_EQ(calibration.at("status"), "ok");
+    EXPECT_EQ(calibration.at("residuals").size(), 4u);
+    EXPECT_GT(calibration.at("determinedCombinations").get<int>(), 0);
+    json alone = scenario;
+    alone.erase("references");
+    writeFile(scratch / "alone.json", alone.dump());
+    const json today = json::parse(runTool(scratch.path(), {"fix", "alone.json"}).out);
+    EXPECT_FALSE(today.contains("calibration"));
+    // One draw: the calibrated fix within its own ellipse, which is far smaller than that of refSite alone.
+    const double semiMajor = report.at("quality").at("primary").at("semiMajorMeters").get<double>();
+    EXPECT_LT(report.at("distanceFromEmitterMeters").at("primary").get<double>(), 3 * semiMajor);
+    EXPECT_LT(2 * semiMajor, today.at("quality").at("primary").at("semiMajorMeters").get<double>());
+
+    const ToolRun text = runTool(scratch.path(), {"fix", example("europe-references.json"), "--format", "text"});
+    EXPECT_NE(text.out.find("calibration    4 references, ok"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("reference    59.9000°N 10.7000°E residual"), std::string::npos) << text.out;
+}
+
+TEST(Calibration, ReferencesNeedEveryDeviationAndTheHeightItsRange) {
+    Scratch scratch;
+    json scenario = json::parse(readFile(example("europe-references.json")));
+    scenario["standardDeviations"].erase("satVelocityMetersPerSecond");
+    writeFile(scratch / "no-prior.json", scenario.dump());
+    const ToolRun noPrior = runTool(scratch.path(), {"fix", "no-prior.json"});
+    EXPECT_EQ(noPrior.exitCode, 2);
+    EXPECT_NE(noPrior.err.find("\"references\" needs \"standardDeviations\""), std::string::npos) << noPrior.err;
+    json high = json::parse(readFile(example("europe.json")));
+    high["assumedHeightMeters"] = 20000;
+    writeFile(scratch / "high.json", high.dump());
+    EXPECT_EQ(runTool(scratch.path(), {"fix", "high.json"}).exitCode, 2);
+}
+
+// An emitter 1,500 m up: fixed at that assumed height it is found where it is.
+TEST(Calibration, TheAssumedHeightPutsTheFixOnItsSurface) {
+    Scratch scratch;
+    const ToolRun simulated =
+        runTool(scratch.path(), {"simulate", example("europe-geometry.json"), "--emitter", "24,41.5,1500"});
+    ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+    json scenario = json::parse(simulated.out);
+    writeFile(scratch / "ground.json", scenario.dump());
+    scenario["assumedHeightMeters"] = 1500;
+    writeFile(scratch / "up.json", scenario.dump());
+    const json ground = json::parse(runTool(scratch.path(), {"fix", "ground.json"}).out);
+    const json up = json::parse(runTool(scratch.path(), {"fix", "up.json"}).out);
+    EXPECT_GT(ground.at("distanceFromEmitterMeters").at("primary").get<double>(), 1000);
+    EXPECT_LT(up.at("distanceFromEmitterMeters").at("primary").get<double>(), 0.01);
+    EXPECT_NEAR(up.at("primary").at("heightMeters").get<double>(), 1500, 1e-3);
+}
+
 }  // namespace
 }  // namespace twostar::tool_test
