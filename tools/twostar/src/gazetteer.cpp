@@ -20,7 +20,10 @@ constexpr double kMetersPerDegreeOfArc = kMeanEarthRadiusMeters * kRadiansPerDeg
 // from a border on the wrong side at worst, and reads in a fraction of 1:10m's
 // time; as a plain table, which reads faster than TopoJSON.
 constexpr const char *kBordersFile = "borders-50m.tsv";
-constexpr double kFirstBandDegrees = 0.5;  // half-height of the first latitude band searched for places
+constexpr double kFirstBandDegrees = 0.5;  // half-height of the first box searched for places
+constexpr int kStrips = 180;               // of one degree of latitude each
+
+int stripOf(double lat) { return std::clamp(static_cast<int>(std::floor(lat + 90)), 0, kStrips - 1); }
 
 std::optional<double> number(std::string_view field) {
     double value = 0;
@@ -105,10 +108,10 @@ double greatCircleMeters(double lon1, double lat1, double lon2, double lat2) {
 }
 
 Gazetteer::Gazetteer(std::vector<Shape> countries, std::vector<PopulatedPlace> places)
-    : countries_(std::move(countries)), places_(std::move(places)) {
-    // The shipped table comes sorted; a check costs a fraction of a sort.
-    auto southOf = [](const PopulatedPlace &a, const PopulatedPlace &b) { return a.lat < b.lat; };
-    if (!std::is_sorted(places_.begin(), places_.end(), southOf)) std::sort(places_.begin(), places_.end(), southOf);
+    : countries_(std::move(countries)), places_(std::move(places)), strips_(kStrips) {
+    for (std::size_t i = 0; i < places_.size(); ++i) strips_[stripOf(places_[i].lat)].push_back(i);
+    for (auto &strip : strips_)
+        std::sort(strip.begin(), strip.end(), [&](std::size_t a, std::size_t b) { return places_[a].lon < places_[b].lon; });
 }
 
 Whereabouts Gazetteer::whereabouts(const GeoPoint &point) const {
@@ -118,19 +121,31 @@ Whereabouts Gazetteer::whereabouts(const GeoPoint &point) const {
         for (double shifted : {lon, lon - 360, lon + 360})  // a country's rings may run past the antimeridian
             if (w.country.empty() && holds(country.bounds, shifted, lat) && insideRings(country.rings, shifted, lat))
                 w.country = country.name;
-    // A band of latitudes twice as high each round: a place outside a band
-    // of half-height h lies at least h degrees of arc away.
-    auto byLat = [](const PopulatedPlace &p, double value) { return p.lat < value; };
     const PopulatedPlace *best = nullptr;
     double bestMeters = INFINITY;
-    for (double band = kFirstBandDegrees;; band *= 2) {
-        const auto first = std::lower_bound(places_.begin(), places_.end(), lat - band, byLat);
-        for (auto p = first; p != places_.end() && p->lat <= lat + band; ++p) {
-            const double d = greatCircleMeters(lon, lat, p->lon, p->lat);
-            if (d < bestMeters) {
+    auto consider = [&](const std::vector<std::size_t> &strip, double west, double east) {
+        auto byLon = [&](std::size_t i, double value) { return places_[i].lon < value; };
+        for (auto i = std::lower_bound(strip.begin(), strip.end(), west, byLon);
+             i != strip.end() && places_[*i].lon <= east; ++i)
+            if (const double d = greatCircleMeters(lon, lat, places_[*i].lon, places_[*i].lat); d < bestMeters) {
                 bestMeters = d;
-                best = &*p;
+                best = &places_[*i];
             }
+    };
+    // A box of latitudes and longitudes twice as large each round, wide enough
+    // that every place outside it lies at least its half-height h away: the
+    // nearest point of a meridian dLon off is asin(cos(lat) sin(dLon)) away.
+    for (double band = kFirstBandDegrees;; band *= 2) {
+        const double reach = std::sin(std::min(band, 90.0) * kRadiansPerDegree) / std::cos(lat * kRadiansPerDegree);
+        const double window = band >= 90 || !(reach < 1) ? 180 : std::asin(reach) / kRadiansPerDegree;
+        for (int k = stripOf(lat - band); k <= stripOf(lat + band); ++k) {
+            if (window >= 180) {
+                consider(strips_[k], -INFINITY, INFINITY);
+                continue;
+            }
+            consider(strips_[k], lon - window, lon + window);
+            if (lon - window < -180) consider(strips_[k], lon - window + 360, INFINITY);
+            if (lon + window > 180) consider(strips_[k], -INFINITY, lon + window - 360);
         }
         if ((best && bestMeters <= band * kMetersPerDegreeOfArc) || band >= 180) break;
     }

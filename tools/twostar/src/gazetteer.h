@@ -48,7 +48,9 @@ public:
 
 private:
     std::vector<Shape> countries_;
-    std::vector<PopulatedPlace> places_;  // south to north
+    std::vector<PopulatedPlace> places_;
+    // The places by strips of one degree of latitude, south to north, each west to east.
+    std::vector<std::vector<std::size_t>> strips_;  // indices into places_, which a copy keeps valid
 };
 
 // From a data folder's basemap/borders-50m.tsv and places/places.tsv;

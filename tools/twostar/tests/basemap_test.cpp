@@ -83,6 +83,25 @@ TEST(Gazetteer, NearestPlaceSearchesWiderBandsUntilNoneCanBeNearer) {
     EXPECT_EQ(Gazetteer({}, {{170, 89, "DD", "pole"}}).whereabouts({0, -80, 0}).nearest.name, "pole");
 }
 
+TEST(Gazetteer, NearestPlaceIsTheNearestOfAllOnTheShippedData) {
+    // Against every place, one by one: on land, far at sea, in the high north and south, where a
+    // degree of longitude is short, and by the antimeridian.
+    const auto table = readTextFile(dataFolder() / "places" / "places.tsv");
+    ASSERT_TRUE(table) << "no map data at " << dataFolder() << ": run tools/setup.sh";
+    const std::vector<PopulatedPlace> places = parsePlaces(*table);
+    const Gazetteer g({}, places);
+    const GeoPoint points[] = {{23.99, 41.47, 0}, {-30, 45, 0},   {-140, -40, 0}, {179.99, -16.8, 0},
+                               {-179.99, 65.5, 0}, {10, 89, 0},   {60, -85, 0},   {0, 0, 0},
+                               {-150, 20, 0},      {100, -60, 0},  {100, 80, 0},   {-40, 78, 0},
+                               {-170, 75, 0},      {0, -70, 0}};
+    for (const GeoPoint &point : points) {
+        double nearest = INFINITY;
+        for (const PopulatedPlace &p : places)
+            nearest = std::min(nearest, greatCircleMeters(point.lon, point.lat, p.lon, p.lat));
+        EXPECT_DOUBLE_EQ(g.whereabouts(point).nearestMeters, nearest) << point.lon << ", " << point.lat;
+    }
+}
+
 TEST(Gazetteer, GreatCircleAgreesWithGeodesicOnTheEllipsoid) {
     // Paris to London: 343896.891 m on WGS84 (GeographicLib's GeodSolve -i); a sphere is within 0.5%.
     EXPECT_NEAR(greatCircleMeters(2.3522, 48.8566, -0.1276, 51.5072), 343896.891, 0.005 * 343896.891);
