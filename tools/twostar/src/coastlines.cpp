@@ -22,16 +22,6 @@ bool overlaps(const SHPObject &shape, double shift, const LonLatBox &box) {
            shape.dfYMax >= box.latMin;
 }
 
-// The multiples of 360 degrees that carry the shapefiles' longitudes, in
-// [-180, 180], into the box's: one for a map of Europe, two for one across
-// the antimeridian (170..200 takes the shapes of -180..-160 at 180..200).
-std::vector<double> shiftsInto(const LonLatBox &box) {
-    std::vector<double> shifts;
-    for (double k = std::ceil((box.lonMin - kTurn / 2) / kTurn); k <= std::floor((box.lonMax + kTurn / 2) / kTurn); ++k)
-        shifts.push_back(k * kTurn);
-    return shifts;
-}
-
 // shapelib writes its complaints to standard error; the caller reports instead.
 void ignoreMessage(const char *) {}
 
@@ -75,6 +65,13 @@ std::optional<std::vector<Ring>> readLevel(const std::filesystem::path &folder, 
 }
 
 }  // namespace
+
+std::vector<double> shiftsInto(const LonLatBox &box) {
+    std::vector<double> shifts;
+    for (double k = std::ceil((box.lonMin - kTurn / 2) / kTurn); k <= std::floor((box.lonMax + kTurn / 2) / kTurn); ++k)
+        shifts.push_back(k * kTurn);
+    return shifts;
+}
 
 std::string coastlinePath(const std::string &option) {
     if (!option.empty()) return option;

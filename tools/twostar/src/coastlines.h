@@ -20,6 +20,11 @@ struct LonLatBox {
 
 using Ring = std::vector<LonLat>;
 
+// The multiples of 360 degrees that carry longitudes of [-180, 180] into the
+// box's: one for a map of Europe, two for one across the antimeridian
+// (170..200 takes the shapes of -180..-160 at 180..200).
+std::vector<double> shiftsInto(const LonLatBox &box);
+
 struct Coastlines {
     std::vector<Ring> land;   // shorelines of land
     std::vector<Ring> lakes;  // shorelines of lakes on that land

@@ -1,10 +1,12 @@
 #include "commands.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
 
+#include "data_folder.h"
 #include "demo.h"
 #include "failures.h"
 #include "fix_report.h"
@@ -12,7 +14,10 @@
 #include "input.h"
 #include "iq_command.h"
 #include "line_formats.h"
+#include "longitudes.h"
+#include "map_html.h"
 #include "map_layout.h"
+#include "map_multi.h"
 #include "map_plot.h"
 #include "measure_command.h"
 #include "multi.h"
@@ -65,6 +70,12 @@ Scenario readPlausible(const std::string &path, const char *command) {
     return single.scenario;
 }
 
+// The situation with its fixes named, where there is a gazetteer.
+Situation namedSituation(Situation situation) {
+    if (const Gazetteer *gazetteer = sharedGazetteer()) nameFixes(situation, *gazetteer);
+    return situation;
+}
+
 // The lines one standard deviation either side of each measurement.
 void addSpread(MapContent &content, const Scenario &scenario, const SearchArea &area) {
     if (!scenario.standardDeviations) return;
@@ -87,25 +98,117 @@ void addFixDetails(MapContent &content, const Scenario &scenario) {
                                           sd.timeDifferenceSeconds * kSpeedOfLight, sd.frequencyDifferenceHertz});
 }
 
-std::optional<Coastlines> coastlinesFor(const Situation &situation, const std::string &option) {
+std::optional<Coastlines> coastlinesFor(const LonLatBox &extent, const std::string &option) {
     const std::string path = coastlinePath(option);
-    auto coast = loadCoastlines(path, mapExtent(situation));
+    auto coast = loadCoastlines(path, extent);
     if (!coast)
         std::cerr << "twostar: no coastline shapefiles at " << path << "; the map is drawn without coastlines (set "
                   << kCoastlineVariable << " or --coastlines to a GSHHS shapefile folder)\n";
     return coast;
 }
 
-std::string mapImage(const Situation &situation, const Scenario &scenario, const std::string &coastOption,
-                     ImageFormat format) {
+// GSHHS shores where asked for (the option or the variable), or where there is no base map.
+bool gshhsAsked(const std::string &option) {
+    const char *variable = std::getenv(kCoastlineVariable);
+    return !option.empty() || (variable && *variable);
+}
+
+// How plot draws a map, from its options.
+struct MapRequest {
+    std::string format = "png";  // png, svg, pdf or html
+    std::string coastlines;      // GSHHS, when asked for
+    std::optional<LonLatBox> extent;
+    ImageSettings image;
+};
+
+// The extent asked for, moved by whole turns next to the area the lines were traced in.
+LonLatBox extentNear(const LonLatBox &asked, const SearchArea &area) {
+    const double middle = (asked.lonMin + asked.lonMax) / 2;
+    const double shift = lonNear(middle, (area.lonMin + area.lonMax) / 2) - middle;
+    return {asked.lonMin + shift, asked.lonMax + shift, asked.latMin, asked.latMax};
+}
+
+// The content drawn as the request asks, with the base map of its extent.
+std::string drawn(MapContent content, const MapRequest &request) {
+    const LonLatBox extent = extentOf(content);
+    const std::optional<BaseMap> base = loadBaseMap(dataFolder(), extent);
+    const bool browser = request.format == "html";
+    const bool shoresAsked = !browser && gshhsAsked(request.coastlines);
+    const std::optional<Coastlines> coast =
+        shoresAsked || (!browser && !base) ? coastlinesFor(extent, request.coastlines) : std::nullopt;
+    content.shoresFromGshhs = shoresAsked;
+    content.coastlines = coast ? &*coast : nullptr;
+    content.baseMap = base ? &*base : nullptr;
+    if (!browser) return drawMap(content, *imageFormatOf("map." + request.format), request.image);
+    const std::optional<BrowserLibrary> library = loadBrowserLibrary(dataFolder());
+    if (!library)
+        throw IoFailure("no Leaflet in " + (dataFolder() / "web").string() + ": the browser map needs the tool's data "
+                        "(tools/setup.sh and the build put it there, or set " + kDataVariable + ")");
+    return drawBrowserMap(content, *library);
+}
+
+std::string mapFile(const Situation &situation, const Scenario &scenario, const MapRequest &request) {
     const Situation framed = inAreaFrame(situation);
-    const std::optional<Coastlines> coast = coastlinesFor(framed, coastOption);
     MapContent content;
     content.situation = &framed;
-    content.coastlines = coast ? &*coast : nullptr;
+    if (request.extent) content.extent = extentNear(*request.extent, situation.area);
     addSpread(content, scenario, situation.area);
     addFixDetails(content, scenario);
-    return drawMap(content, format);
+    return drawn(std::move(content), request);
+}
+
+// The map of a combined fix: no enlarged views, which need one measurement's residuals.
+std::string multiMapFile(const MultiMap &map, const MapRequest &request) {
+    const Situation framed = inAreaFrame(map.situation);
+    MapContent content;
+    content.situation = &framed;
+    content.extent = request.extent ? extentNear(*request.extent, map.situation.area) : map.extent;
+    content.measurementLines = map.lines;
+    return drawn(std::move(content), request);
+}
+
+// Paper sizes, points, portrait.
+constexpr double kA4[] = {595.276, 841.890}, kLetter[] = {612, 792};
+constexpr double kSmallestSide = 200, kLargestSide = 20000;  // pixels or points of a page asked for
+constexpr double kLowestDpi = 24, kHighestDpi = 1200;
+
+// The plot's options checked and turned into a request.
+MapRequest mapRequestOf(const PlotOptions &o, const std::string &format) {
+    MapRequest request;
+    request.format = format;
+    request.coastlines = o.coastlines;
+    if (o.width) requireNumber("--width", *o.width, kSmallestSide, kLargestSide);
+    if (o.height) requireNumber("--height", *o.height, kSmallestSide, kLargestSide);
+    request.image.size = {o.width, o.height};
+    if (o.dpi) {
+        if (format != "png") throw BadInput("--dpi is for PNG maps: SVG and PDF are drawn in points");
+        requireNumber("--dpi", *o.dpi, kLowestDpi, kHighestDpi);
+        request.image.dpi = *o.dpi;
+    }
+    if (!o.extent.empty()) {
+        requireNumber("--extent's first longitude", o.extent[0], -540, 540);
+        requireNumber("--extent's second longitude", o.extent[1], o.extent[0] + 1e-6, o.extent[0] + 360);
+        requireNumber("--extent's first latitude", o.extent[2], -90, 90);
+        requireNumber("--extent's second latitude", o.extent[3], o.extent[2] + 1e-6, 90);
+        request.extent = LonLatBox{o.extent[0], o.extent[1], o.extent[2], o.extent[3]};
+    }
+    if (!o.paper.empty()) {
+        if (format != "pdf") throw BadInput("--paper is for PDF maps");
+        if (o.width || o.height) throw BadInput("--paper sets the page's size: give it or --width and --height");
+        request.image.size = {(o.paper == "a4" ? kA4 : kLetter)[0], (o.paper == "a4" ? kA4 : kLetter)[1]};
+    }
+    return request;
+}
+
+// A map wider than tall goes on a page turned sideways.
+MapRequest turnedToFit(MapRequest request, const Situation &situation) {
+    const PageSize &size = request.image.size;
+    if (!size.width || !size.height) return request;
+    const LonLatBox box = request.extent ? extentNear(*request.extent, situation.area) : mapExtent(inAreaFrame(situation));
+    const Page natural = pageFor(box, {}, 1);
+    if ((natural.width > natural.height) != (*size.width > *size.height))
+        request.image.size = {size.height, size.width};
+    return request;
 }
 
 void checkSimulateOptions(const SimulateOptions &o) {
@@ -138,6 +241,11 @@ void requireNumber(const std::string &option, double value, double low, double h
                               : std::isfinite(low) ? "a finite number, at least " + shortestText(low)
                                                    : "a finite number";
     throw BadInput(option + " must be " + range + ", not " + shortestText(value));
+}
+
+void requireConfidence(const std::optional<double> &confidence) {
+    if (confidence && !(*confidence > 0 && *confidence < 1))
+        throw BadInput("--confidence must be a probability above 0 and below 1, such as 0.95");
 }
 
 namespace {
@@ -214,7 +322,7 @@ void runDemoIq(const DemoOptions &options) {
 
     const std::string names[] = {"demo-iq.json", "demo-iq.png", "demo-iq-target-surface.png"};
     const std::string contents[] = {toJson(scenario).dump(2) + "\n",
-                                    mapImage(situation, scenario, options.coastlines, ImageFormat::png),
+                                    mapFile(situation, scenario, {"png", options.coastlines, {}, {}}),
                                     drawSurface(measured.surfaces.front(), ImageFormat::png)};
     std::vector<OutputFile> files;
     for (int i = 0; i < 3; ++i) files.push_back({(folder / names[i]).string(), contents[i]});
@@ -256,14 +364,16 @@ void runDemo(const DemoOptions &options) {
     const std::filesystem::path folder(options.outputFolder);
     const Scenario scenario = simulate(demoGeometry(), demoSimulation(), 1).front();
     const Fix fix = computeFix(scenario, kHorizonDegrees);
-    const Situation situation = makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix);
+    const Situation situation =
+        namedSituation(makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), fix));
 
-    // Everything made before anything is written, and the four written together or not at all.
-    const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png"};
+    // Everything made before anything is written, and all written together or not at all.
+    const std::string names[] = {"demo.json", "demo.geojson", "demo.kml", "demo.png", "demo.html"};
     const std::string contents[] = {toJson(scenario).dump(2) + "\n", toGeoJson(situation), toKml(situation),
-                                    mapImage(situation, scenario, options.coastlines, ImageFormat::png)};
+                                    mapFile(situation, scenario, {"png", options.coastlines, {}, {}}),
+                                    mapFile(situation, scenario, {"html", options.coastlines, {}, {}})};
     std::vector<OutputFile> files;
-    for (int i = 0; i < 4; ++i) files.push_back({(folder / names[i]).string(), contents[i]});
+    for (int i = 0; i < std::ssize(names); ++i) files.push_back({(folder / names[i]).string(), contents[i]});
     const std::vector<std::filesystem::path> created = createFolder(folder);
     try {
         writeOutputs(files);
@@ -276,13 +386,13 @@ void runDemo(const DemoOptions &options) {
     std::string report = scenario.description + "\n";
     report += "stations       " + latLonText(scenario.station1) + " and " + latLonText(scenario.station2) + "\n";
     report += "reference      " + latLonText(scenario.refSite) + "\n\n";
-    report += fixToText(fix, scenario, {}, {});
+    report += fixToText(fix, scenario, {}, ReportSettings{std::nullopt, sharedGazetteer()});
     report += "lines          " + std::to_string(situation.tdoa.rowCount) + " rows of the time-difference line, " +
               std::to_string(situation.fdoa.rowCount) + " of the frequency-difference line,\n               in " +
               areaText(situation.area) + "\n";
     report += "wrote          ";
     for (const std::string &name : names)
-        report += (folder / name).lexically_normal().string() + (&name == &names[3] ? "\n" : ", ");
+        report += (folder / name).lexically_normal().string() + (&name == &std::end(names)[-1] ? "\n" : ", ");
     report += "next           " + shellWord(options.program) + " fix " +
               shellWord((folder / names[0]).lexically_normal().string()) + " --format text\n";
     std::cout << report;
@@ -341,26 +451,46 @@ std::string lineFormatFor(const LinesOptions &options) {
 
 void runLines(const LinesOptions &options) {
     const std::string format = lineFormatFor(options);
+    requireConfidence(options.confidence);
     const Scenario scenario = readPlausible(options.input, "lines");
-    const Situation situation = makeSituation(scenario);
-    const std::string out = format == "geojson" ? toGeoJson(situation)
-                            : format == "kml"   ? toKml(situation)
+    const Situation situation = namedSituation(makeSituation(scenario));
+    const std::string out = format == "geojson" ? toGeoJson(situation, options.confidence)
+                            : format == "kml"   ? toKml(situation, options.confidence)
                                                 : toCsv(situation);
     writeOutput(options.output, out);
 }
 
 void runPlot(const PlotOptions &options) {
-    const std::optional<ImageFormat> format = imageFormatOf(options.output);
-    if (!format) throw BadInput(options.output + ": the map's file name must end in .png, .svg or .pdf");
+    std::string format = options.format;
+    if (format.empty()) {
+        const std::string extension = extensionOf(options.output);
+        if (extension == ".html" || extension == ".htm") format = "html";
+        else if (imageFormatOf(options.output)) format = extension.substr(1);
+        else
+            throw BadInput(options.output +
+                           ": the map's file name must end in .png, .svg, .pdf or .html (or give --format)");
+    }
     if (options.surface) {
+        const std::optional<ImageFormat> image = imageFormatOf("surface." + format);
+        if (!image) throw BadInput("--surface draws a heat map as PNG, SVG or PDF, not " + format);
         const Input input = readInput(options.input);
         const Document &document = input.documents.front();
-        writeOutput(options.output, drawSurface(surfacePlotOf(document.json, document.where), *format));
+        writeOutput(options.output, drawSurface(surfacePlotOf(document.json, document.where), *image));
+        return;
+    }
+    MapRequest request = mapRequestOf(options, format);
+    if (options.multi) {
+        if (!options.paper.empty()) throw BadInput("--paper takes a single scenario's map; give --width and --height");
+        const MultiScenario multi = readMultiScenario(readInput(options.input), options.input);
+        MultiMap map = multiMapOf(multi, computeMulti(multi, kHorizonDegrees));
+        if (const Gazetteer *gazetteer = sharedGazetteer()) nameFixes(map.situation, *gazetteer);
+        writeOutput(options.output, multiMapFile(map, request));
         return;
     }
     const Scenario scenario = readPlausible(options.input, "plot");
-    const Situation situation = makeSituation(scenario);
-    writeOutput(options.output, mapImage(situation, scenario, options.coastlines, *format));
+    const Situation situation = namedSituation(makeSituation(scenario));
+    if (!options.paper.empty()) request = turnedToFit(request, situation);
+    writeOutput(options.output, mapFile(situation, scenario, request));
 }
 
 }  // namespace twostar::cli

@@ -55,6 +55,7 @@ struct FixOptions {
 
 struct LinesOptions {
     std::string input, output = "-", format;
+    std::optional<double> confidence;  // of a further ellipse in GeoJSON and KML
 };
 
 struct MeasureOptions {
@@ -71,6 +72,12 @@ struct MeasureOptions {
 struct PlotOptions {
     std::string input, output, coastlines;
     bool surface = false;  // input is a surface file of measure
+    std::string format;  // png, svg, pdf or html; empty: from the output's extension
+    std::optional<double> width, height;  // of the page, pixels at 96 dpi or points; absent: as the map needs
+    std::optional<double> dpi;            // of a PNG
+    std::vector<double> extent;           // lon0, lon1, lat0, lat1; empty: one that holds everything
+    std::string paper;                    // a4 or letter, for PDF; empty: the page the map needs
+    bool multi = false;                   // input holds many scenarios of one emitter: the map of their combined fix
 };
 
 struct OrbitOptions {
@@ -83,6 +90,9 @@ struct OrbitOptions {
 // CLI11 takes "nan", "inf" and 1e400 (as infinity) for numbers: throws
 // BadInput naming the option unless value is finite and within low .. high.
 void requireNumber(const std::string &option, double value, double low = -INFINITY, double high = INFINITY);
+
+// Throws BadInput unless the --confidence given is a probability above 0 and below 1.
+void requireConfidence(const std::optional<double> &confidence);
 
 void runDemo(const DemoOptions &options);
 void runSimulate(const SimulateOptions &options);

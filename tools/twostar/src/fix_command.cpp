@@ -19,13 +19,13 @@ namespace twostar::cli {
 namespace {
 
 FixCommandSettings fixCommandSettingsOf(const FixOptions &options) {
-    if (options.confidence && !(*options.confidence > 0 && *options.confidence < 1))
-        throw BadInput("--confidence must be a probability above 0 and below 1, such as 0.95");
+    requireConfidence(options.confidence);
     FixCommandSettings settings;
     settings.format = options.format == "text" ? FixFormat::text
                       : options.format == "csv" ? FixFormat::csv
                                                 : FixFormat::json;
     settings.report.confidence = options.confidence;
+    settings.report.gazetteer = sharedGazetteer();
     requireNumber("--elevation-mask", options.elevationMask, -90, 90);
     settings.elevationMaskDegrees = options.elevationMask;
     return settings;

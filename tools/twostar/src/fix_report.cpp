@@ -100,6 +100,7 @@ std::string solutionLines(const char *label, const std::optional<GeoPoint> &poin
     lines += latLonText(*point) + format(", height %.1f m", std::fabs(point->height) < 0.05 ? 0.0 : point->height);
     if (emitter) lines += ", " + distanceText(distanceMeters(*point, *emitter)) + " from the true emitter";
     lines += "\n";
+    if (settings.gazetteer) lines += "  where        " + whereaboutsText(settings.gazetteer->whereabouts(*point)) + "\n";
     if (quality) lines += ellipseLabel(settings) + ellipseText(*quality, ellipseScale(settings)) + "\n";
     return lines + "  status       " + statusText(solution, scenario, mask) + "\n";
 }
@@ -126,6 +127,10 @@ Json solutionToJson(const FixSolution &s) {
             {"tdoaResidualMeters", finiteOrNull(s.tdoaResidual)},
             {"fdoaResidualHertz", finiteOrNull(s.fdoaResidual)},
             {"passes", s.passes}};
+}
+
+Json whereaboutsOrNull(const std::optional<GeoPoint> &point, const Gazetteer &gazetteer) {
+    return point ? whereaboutsToJson(gazetteer.whereabouts(*point)) : Json(nullptr);
 }
 
 Json searchedToJson(const SearchedGrid &searched, double mask) {
@@ -155,6 +160,21 @@ const char *fixStatusText(int status) {
         case TWOSTAR_FIX_SAME_AS_PRIMARY: return "the same point as the primary";
     }
     return "unknown";
+}
+
+Json whereaboutsToJson(const Whereabouts &w) {
+    return {{"country", w.country.empty() ? Json(nullptr) : Json(w.country)},
+            {"nearestPlace",
+             {{"name", w.nearest.name},
+              {"country", w.nearest.country},
+              {"lonDegrees", w.nearest.lon},
+              {"latDegrees", w.nearest.lat},
+              {"distanceMeters", w.nearestMeters}}}};
+}
+
+std::string whereaboutsText(const Whereabouts &w) {
+    return (w.country.empty() ? std::string("at sea") : "in " + w.country) + "; " + distanceText(w.nearestMeters) +
+           " from " + w.nearest.name + " (" + w.nearest.country + ")";
 }
 
 double ellipseScale(const ReportSettings &settings) {
@@ -253,6 +273,9 @@ Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<Scena
     if (scenario.standardDeviations)
         j["quality"] = {{"primary", qualityOrNull(fix.primaryQuality, settings)},
                         {"secondary", qualityOrNull(fix.secondaryQuality, settings)}};
+    if (settings.gazetteer)
+        j["whereabouts"] = {{"primary", whereaboutsOrNull(fix.primary, *settings.gazetteer)},
+                            {"secondary", whereaboutsOrNull(fix.secondary, *settings.gazetteer)}};
     j["solutions"] = {{"primary", solutionToJson(fix.report.primary)},
                       {"secondary", solutionToJson(fix.report.secondary)}};
     j["searched"] = searchedToJson(fix.searched, fix.elevationMaskDegrees);

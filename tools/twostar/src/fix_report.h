@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "gazetteer.h"
 #include "json_fields.h"
 #include "plausibility.h"
 #include "scenario.h"
@@ -16,7 +17,16 @@ struct ReportSettings {
     // The probability that the reported ellipse holds the position; absent:
     // the 1-sigma ellipse.
     std::optional<double> confidence;
+    // Names the country and nearest populated place of each fix; null: not named.
+    const Gazetteer *gazetteer = nullptr;
 };
+
+// {"country": name or null at sea, "nearestPlace": {"name", "country" (ISO 3166 code),
+// "lonDegrees", "latDegrees", "distanceMeters"}}
+Json whereaboutsToJson(const Whereabouts &w);
+
+// "in Greece; 12.3 km from Kavala (GR)", "at sea; 40.21 km from Valletta (MT)"
+std::string whereaboutsText(const Whereabouts &w);
 
 // The probability that a two-dimensional normal error falls within its 1-sigma ellipse: 1 - exp(-1/2).
 inline constexpr double kOneSigmaConfidence = 0.39346934028736658;
@@ -29,7 +39,7 @@ double ellipseScale(const ReportSettings &settings);
 // TwoStar_CHECK, "primary": point or null, "secondary": point or null}; when
 // the scenario knows its emitter,
 // "distanceFromEmitterMeters" for both; when it gives standard deviations,
-// "quality" for both; always "solutions": each one's status, final residuals
+// "quality" for both; with the settings' gazetteer, "whereabouts" for both; always "solutions": each one's status, final residuals
 // and passes, and "searched": the grid the lines were traced in; without a
 // primary, "advice": what to change.
 Json fixToJson(const Fix &fix, const Scenario &scenario, const std::vector<ScenarioFinding> &warnings, int line,

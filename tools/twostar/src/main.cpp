@@ -184,6 +184,9 @@ int main(int argc, char **argv) {
                              "geojson, kml or csv (default: from the output's extension: .geojson or .json, .kml, .csv)")
         ->check(CLI::IsMember({"geojson", "kml", "csv"}));
     linesCommand->add_option("-o,--output", lines.output, "output file (default: standard output)");
+    linesCommand->add_option("--confidence", lines.confidence,
+                             "GeoJSON and KML: besides the 1-sigma ellipse and CEP50 circle of each fix, the "
+                             "ellipse that holds the position with this probability, e.g. 0.95 (default: none)");
     linesCommand->footer("Example: twostar lines examples/scenarios/pacific.json -o lines.geojson");
     linesCommand->callback([&] { runLines(lines); });
 
@@ -228,9 +231,30 @@ int main(int argc, char **argv) {
     CLI::App *plotCommand =
         app.add_subcommand("plot", "a quick-look map of lines, stations, fixes and their error ellipses");
     plotCommand->add_option("input", plot.input, kInputHelp)->required();
-    plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg or .pdf")->required();
+    plotCommand->add_option("-o,--output", plot.output, "map file: .png, .svg, .pdf or .html")->required();
     plotCommand->add_flag("--surface", plot.surface,
                           "input is a surface file of twostar measure --surfaces: draw it as a heat map (default: off)");
+    plotCommand
+        ->add_option("--format", plot.format,
+                     "png, svg, pdf, or html: one page that works offline, to zoom in a browser (default: from "
+                     "the output's extension)")
+        ->check(CLI::IsMember({"png", "svg", "pdf", "html"}));
+    plotCommand->add_option("--width", plot.width,
+                            "page width, pixels at 96 dpi (points in SVG and PDF) (default: as the map needs)");
+    plotCommand->add_option("--height", plot.height,
+                            "page height, as --width (default: as the map needs)");
+    plotCommand->add_option("--dpi", plot.dpi, "PNG resolution: 192 doubles the pixels of the same page (default: 96)");
+    plotCommand->add_option("--extent", plot.extent,
+                            "LON0,LON1,LAT0,LAT1: the map's extent in degrees (default: the lines and places with a "
+                            "margin)")
+        ->delimiter(',')
+        ->expected(4);
+    plotCommand->add_flag("--multi", plot.multi,
+                          "input is a file of many scenarios of one emitter (as fix --multi takes): every "
+                          "measurement's lines, its own fix, and the combined fix with its ellipse (default: off)");
+    plotCommand->add_option("--paper", plot.paper, "a4 or letter: a PDF page of that size, turned to fit the map "
+                                                   "(default: the page the map needs)")
+        ->check(CLI::IsMember({"a4", "letter"}));
     plotCommand->footer("Example: twostar plot examples/scenarios/europe.json -o map.svg");
     addCoastlineOption(*plotCommand, plot.coastlines);
     plotCommand->callback([&] { runPlot(plot); });

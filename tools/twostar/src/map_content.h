@@ -2,9 +2,12 @@
 // side, the fixes that get an enlarged view, and the coastlines.
 #pragma once
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "coastlines.h"
+#include "map_basemap.h"
 #include "situation.h"
 #include "solve.h"
 
@@ -24,7 +27,12 @@ struct MapContent {
     std::vector<TracedLine> tdoaSpread, fdoaSpread;
     // Fixes whose ellipse may be too small for the map; the map enlarges those.
     std::vector<FixDetail> fixDetails;
-    const Coastlines *coastlines = nullptr;  // null: drawn without
+    // Of a combined fix: each measurement's two lines, drawn thin in its own colour.
+    std::vector<std::pair<TracedLine, TracedLine>> measurementLines;
+    const Coastlines *coastlines = nullptr;  // GSHHS shores; null: drawn without
+    const BaseMap *baseMap = nullptr;        // countries; null: drawn without
+    std::optional<LonLatBox> extent;  // the map's, when asked for; else one that holds everything
+    bool shoresFromGshhs = false;  // asked for: the countries are then drawn as outlines, not as land
 };
 
 }  // namespace twostar::cli

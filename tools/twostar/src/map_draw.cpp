@@ -1,5 +1,7 @@
 #include "map_draw.h"
 
+#include "map_inset.h"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -88,6 +90,10 @@ void drawMarker(cairo_t *cr, PlaceKind kind, double x, double y) {
             cairo_line_to(cr, x + 6, y - 6);
             cairo_stroke(cr);
             break;
+        case PlaceKind::singleFix:
+            cairo_arc(cr, x, y, 3.5, 0, 2 * std::numbers::pi);
+            fillAndOutline(cr, kSecondaryColour);
+            break;
         case PlaceKind::primaryFix:
         case PlaceKind::secondaryFix:
             for (int k = 0; k < 10; ++k) {  // a five-pointed star
@@ -120,6 +126,26 @@ void drawEllipse(cairo_t *cr, const FixQuality &q, const std::function<Pixel(con
     fillAndStrokeEllipse(cr);
     outlinePath(cr, ellipseOutline(q.cep50, q.cep50, 0), toPixel);
     strokeCepCircle(cr);
+}
+
+void drawPaperBox(cairo_t *cr, const Box &box) {
+    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+    setColour(cr, kPaper, kLegendPaperAlpha);
+    cairo_fill_preserve(cr);
+    setColour(cr, kShore);
+    cairo_set_line_width(cr, kLegendFrameWidth);
+    cairo_stroke(cr);
+}
+
+void drawScaleBar(cairo_t *cr, double x, double y, double metres, double pixels) {
+    setColour(cr, kInk);
+    cairo_set_line_width(cr, kScaleBarWidth);
+    cairo_move_to(cr, x, y - 4);
+    cairo_line_to(cr, x, y);
+    cairo_line_to(cr, x + pixels, y);
+    cairo_line_to(cr, x + pixels, y - 4);
+    cairo_stroke(cr);
+    text(cr, lengthLabel(metres), x + pixels + 6, y + 1, Align::left, kScaleFontSize);
 }
 
 void strokeAreaEdge(cairo_t *cr) {

@@ -27,7 +27,8 @@ void fittedText(cairo_t *cr, std::string s, double x, double y, double maxWidth,
 // The width of s at the current font and size.
 double textWidth(cairo_t *cr, const std::string &s);
 
-// A station's triangle, the reference's square, the true emitter's cross or a fix's star, centred on (x, y).
+// A station's triangle, the reference's square, the true emitter's cross, a
+// fix's star or a single measurement's dot, centred on (x, y).
 void drawMarker(cairo_t *cr, PlaceKind kind, double x, double y);
 
 // Fill and outline of the current path as an error ellipse, and outline as a CEP50 circle.
@@ -36,6 +37,12 @@ void strokeCepCircle(cairo_t *cr);
 
 // The 1-sigma ellipse and the CEP50 circle of a fix, metres around it placed through toPixel.
 void drawEllipse(cairo_t *cr, const FixQuality &q, const std::function<Pixel(const EastNorth &)> &toPixel);
+
+// A box of paper over the map, framed: the legend's, the figures', the scale bar's.
+void drawPaperBox(cairo_t *cr, const Box &box);
+
+// A bar of the given length in pixels from (x, y) to the right, labelled with its metres.
+void drawScaleBar(cairo_t *cr, double x, double y, double metres, double pixels);
 
 // Outline of the current path as the edge of the search area.
 void strokeAreaEdge(cairo_t *cr);

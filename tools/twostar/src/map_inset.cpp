@@ -51,19 +51,6 @@ void strokeInsetLines(cairo_t *cr, const Inset &inset, double value, double east
     cairo_stroke(cr);
 }
 
-void drawScaleBar(cairo_t *cr, const Inset &inset) {
-    const double metres = roundLength(inset.box.w / 3 / inset.pixelsPerMeter), length = metres * inset.pixelsPerMeter;
-    const double x = inset.box.x + 10, y = inset.box.y + inset.box.h - 12;
-    setColour(cr, kInk);
-    cairo_set_line_width(cr, kScaleBarWidth);
-    cairo_move_to(cr, x, y - 4);
-    cairo_line_to(cr, x, y);
-    cairo_line_to(cr, x + length, y);
-    cairo_line_to(cr, x + length, y - 4);
-    cairo_stroke(cr);
-    text(cr, lengthLabel(metres), x + length + 6, y + 1, Align::left, kScaleFontSize);
-}
-
 }  // namespace
 
 double insetHalfWidthMeters(const FixDetail &d, const Situation &s) {
@@ -122,7 +109,8 @@ void drawInset(cairo_t *cr, const Inset &inset, const Projection &p, const Situa
         const auto [ex, ey] = inset.pixel(offsetMeters(d.fix->point, *emitter));
         drawMarker(cr, PlaceKind::emitter, ex, ey);
     }
-    drawScaleBar(cr, inset);
+    const double metres = roundLength(b.w / 3 / inset.pixelsPerMeter);
+    drawScaleBar(cr, b.x + 10, b.y + b.h - 12, metres, metres * inset.pixelsPerMeter);
     setColour(cr, kInk);
     text(cr, d.fix->name + ", enlarged", b.x + 8, b.y + 16, Align::left, kInsetTitleFontSize);
     cairo_restore(cr);

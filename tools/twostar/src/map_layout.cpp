@@ -27,6 +27,7 @@ constexpr double kFrameGap = 10;  // pixels between the map's frame and a box al
 constexpr double kHiddenPlaceWeight = 1000;  // line points that hiding one place costs as much as
 constexpr double kLeadPixelsPerPoint = 20;   // pixels of lead that cost as much as one hidden line point
 constexpr double kMidEdgeCost = 30;          // hidden line points: a box sits better in a corner
+constexpr double kClearance = 16;  // pixels around a fix or the true emitter that no box may cover
 
 std::string degreeLabel(double value, char positive, char negative) {
     char text[32];
@@ -61,12 +62,39 @@ Pixel nearestOnBox(const Box &b, double x, double y) {
     return {std::clamp(x, b.x, b.x + b.w), std::clamp(y, b.y, b.y + b.h)};
 }
 
-Projection projectionFor(const LonLatBox &box) {
+Projection projectionFor(const LonLatBox &box, double maxWidth, double maxHeight, double top) {
     const double midLat = (box.latMin + box.latMax) / 2;
     const double stretch = std::cos(midLat * std::numbers::pi / 180);
     const double lonSpan = (box.lonMax - box.lonMin) * stretch, latSpan = box.latMax - box.latMin;
-    const double scale = std::min(kMaxMapWidth / lonSpan, kMaxMapHeight / latSpan);
-    return {box, scale * stretch, scale, kMarginLeft, kMarginTop};
+    const double scale = std::min(maxWidth / lonSpan, maxHeight / latSpan);
+    return {box, scale * stretch, scale, kMarginLeft, top};
+}
+
+Page pageFor(const LonLatBox &box, const PageSize &size, int titleLines) {
+    const double top = kMarginTop + (titleLines - 1) * kTitleLineHeight;
+    const double roomWidth = size.width ? *size.width - kMarginLeft - kMarginRight : kMaxMapWidth;
+    const double roomHeight = size.height ? *size.height - top - kMarginBottom : kMaxMapHeight;
+    Projection p = projectionFor(box, std::max(1.0, roomWidth), std::max(1.0, roomHeight), top);
+    if (size.width) p.left += std::max(0.0, (roomWidth - p.width()) / 2);
+    return {p, size.width.value_or(std::ceil(kMarginLeft + p.width() + kMarginRight)),
+            size.height.value_or(std::ceil(top + p.height() + kMarginBottom))};
+}
+
+LonLatBox extentOf(const MapContent &content) { return content.extent.value_or(mapExtent(*content.situation)); }
+
+std::vector<std::string> wrapWords(const std::string &text, double maxWidth,
+                                   const std::function<double(const std::string &)> &widthOf) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!lines.empty() && widthOf(lines.back() + " " + word) <= maxWidth) lines.back() += " " + word;
+        else lines.push_back(word);
+    }
+    return lines;
 }
 
 LonLatBox mapExtent(const Situation &s) {
@@ -165,6 +193,13 @@ bool areaEdgeShown(const Projection &p, const SearchArea &a) {
     return a.lonMin > b.lonMin || a.lonMax < b.lonMax || a.latMin > b.latMin || a.latMax < b.latMax;
 }
 
+std::vector<Pixel> keptClear(const Projection &p, const Situation &s) {
+    std::vector<Pixel> clear;
+    for (const Place &place : s.places)
+        if (isFix(place.kind) || place.kind == PlaceKind::emitter) clear.push_back({p.x(place.point.lon), p.y(place.point.lat)});
+    return clear;
+}
+
 std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, double h,
                             const std::vector<Box> &taken, std::optional<Pixel> leadFrom) {
     const double right = p.left + p.width() - w - kFrameGap, bottom = p.top + p.height() - h - kFrameGap;
@@ -183,11 +218,17 @@ std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, d
         const auto [x, y] = nearestOnBox(box, leadFrom->first, leadFrom->second);
         return hidden + std::hypot(x - leadFrom->first, y - leadFrom->second) / kLeadPixelsPerPoint;
     };
+    const std::vector<Pixel> clear = keptClear(p, s);
+    auto coversWhatMatters = [&](const Box &box) {
+        const Box widened = {box.x - kClearance, box.y - kClearance, box.w + 2 * kClearance, box.h + 2 * kClearance};
+        return std::any_of(clear.begin(), clear.end(), [&](const Pixel &q) { return widened.contains(q.first, q.second); });
+    };
     constexpr int kCorners = 4;  // the first spots
     std::optional<Box> best;
     double bestCost = 0;
     for (int i = 0; i < std::ssize(spots); ++i) {
         if (std::any_of(taken.begin(), taken.end(), [&](const Box &t) { return t.overlaps(spots[i]); })) continue;
+        if (coversWhatMatters(spots[i])) continue;
         const double c = cost(spots[i]) + (i < kCorners ? 0 : kMidEdgeCost);
         if (!best || c < bestCost) {
             best = spots[i];
@@ -195,6 +236,35 @@ std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, d
         }
     }
     return best;
+}
+
+MapBoxes layoutBoxes(const Projection &p, const Situation &s, const BoxSizes &sizes,
+                     const std::vector<const FixDetail *> &enlarged) {
+    std::vector<Box> taken;
+    auto place = [&](double w, double h) -> std::optional<Box> {
+        if (w <= 0 || h <= 0) return std::nullopt;
+        const std::optional<Box> box = freeSpot(p, s, w, h, taken);
+        if (box) taken.push_back(*box);
+        return box;
+    };
+    MapBoxes boxes;
+    boxes.legend = place(sizes.legendW, sizes.legendH);
+    boxes.insets = placeInsets(p, s, enlarged, taken);
+    boxes.figures = place(sizes.figuresW, sizes.figuresH);
+    boxes.scaleBar = place(sizes.scaleW, sizes.scaleH);
+    return boxes;
+}
+
+std::string creditText(const MapContent &content) {
+    std::vector<std::string> credits;
+    if (content.coastlines) credits.push_back("shores: GSHHS");
+    if (content.baseMap) credits.push_back("borders: Natural Earth");
+    const auto &places = content.situation->places;
+    if (std::any_of(places.begin(), places.end(), [](const Place &p) { return p.whereabouts.has_value(); }))
+        credits.push_back("places: GeoNames (CC BY 4.0)");
+    std::string text;
+    for (const std::string &credit : credits) text += (text.empty() ? "" : " · ") + credit;
+    return text;
 }
 
 std::vector<InsetPlace> placeInsets(const Projection &p, const Situation &s,

@@ -3,6 +3,7 @@
 // views. Pure functions of the content; nothing here draws.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,9 +39,34 @@ struct Projection {
     double height() const { return (box.latMax - box.latMin) * yScale; }
 };
 
-// The largest projection of box that fits kMaxMapWidth by kMaxMapHeight,
-// placed inside the margins.
-Projection projectionFor(const LonLatBox &box);
+// The largest projection of box that fits maxWidth by maxHeight pixels,
+// placed inside the margins, top pixels from the top.
+Projection projectionFor(const LonLatBox &box, double maxWidth = kMaxMapWidth, double maxHeight = kMaxMapHeight,
+                         double top = kMarginTop);
+
+// A page's size asked for, pixels at 96 dpi (points in SVG and PDF); either
+// side absent: as the map needs.
+struct PageSize {
+    std::optional<double> width, height;
+};
+
+constexpr double kTitleLineHeight = 22;  // pixels between the lines of a wrapped title
+
+// The page and the map on it: the map as large as the page leaves room for
+// below its title lines and within the margins, centred across.
+struct Page {
+    Projection projection;
+    double width, height;
+};
+Page pageFor(const LonLatBox &box, const PageSize &size, int titleLines);
+
+// The map's extent: the one asked for, else mapExtent's.
+LonLatBox extentOf(const MapContent &content);
+
+// The words of text in lines of at most maxWidth as widthOf measures them;
+// a word wider than that alone on its line.
+std::vector<std::string> wrapWords(const std::string &text, double maxWidth,
+                                   const std::function<double(const std::string &)> &widthOf);
 
 // The lines and places with a margin around them, widened or heightened where
 // the map would be too narrow or too flat to read.
@@ -89,12 +115,21 @@ std::vector<const FixDetail *> tooSmallForTheMap(const Projection &p, const MapC
 // Whether an edge of the search area runs through the map, where the lines stop.
 bool areaEdgeShown(const Projection &p, const SearchArea &area);
 
+// What no box on the map may cover: each fix, where the lines cross, and the
+// true emitter, in pixels.
+std::vector<Pixel> keptClear(const Projection &p, const Situation &s);
+
 // The free spot along the map's frame, a corner or the middle of an edge,
 // where a box of w by h pixels would hide the fewest line points and places,
 // and, for a box tied to a point of the map by a lead, would need the
-// shortest lead; nothing when every spot overlaps a box taken.
+// shortest lead; never one that covers what keptClear names; nothing when
+// every spot overlaps a box taken or covers that.
 std::optional<Box> freeSpot(const Projection &p, const Situation &s, double w, double h,
                             const std::vector<Box> &taken, std::optional<Pixel> leadFrom = std::nullopt);
+
+// Whose data the map shows, "borders: Natural Earth · places: GeoNames (CC BY 4.0)":
+// GeoNames asks for the credit wherever its places are named.
+std::string creditText(const MapContent &content);
 
 // Where the enlarged view of a fix goes.
 struct InsetPlace {
@@ -107,5 +142,25 @@ struct InsetPlace {
 // added to taken.
 std::vector<InsetPlace> placeInsets(const Projection &p, const Situation &s,
                                     const std::vector<const FixDetail *> &enlarged, std::vector<Box> &taken);
+
+// The sizes of the boxes a map places along its frame, pixels; a size of
+// zero: no such box.
+struct BoxSizes {
+    double legendW = 0, legendH = 0;
+    double figuresW = 0, figuresH = 0;
+    double scaleW = 0, scaleH = 0;
+};
+
+struct MapBoxes {
+    std::optional<Box> legend, figures, scaleBar;
+    std::vector<InsetPlace> insets;
+};
+
+// Where the boxes go, most needed first: the legend, each enlarged view
+// near its fix, the fixes' figures, the scale bar. Each takes the free spot
+// that hides least (freeSpot); none covers another or what keptClear names;
+// a box that finds no spot is left out.
+MapBoxes layoutBoxes(const Projection &p, const Situation &s, const BoxSizes &sizes,
+                     const std::vector<const FixDetail *> &enlarged);
 
 }  // namespace twostar::cli

@@ -34,10 +34,11 @@ void drawSample(cairo_t *cr, const LegendEntry &e, double sx, double cy) {
             strokeAreaEdge(cr);
             break;
         case LegendEntry::line:
+        case LegendEntry::thinLine:
         case LegendEntry::dashedLine: {
             const bool dashed = e.sample == LegendEntry::dashedLine;
             setColour(cr, e.colour);
-            cairo_set_line_width(cr, dashed ? kSpreadLineWidth : kMainLineWidth);
+            cairo_set_line_width(cr, e.sample == LegendEntry::line ? kMainLineWidth : kSpreadLineWidth);
             cairo_move_to(cr, sx, cy);
             cairo_line_to(cr, sx + kSampleWidth, cy);
             dashed ? strokeDashed(cr, kSpreadDash) : cairo_stroke(cr);
@@ -48,10 +49,16 @@ void drawSample(cairo_t *cr, const LegendEntry &e, double sx, double cy) {
 
 }  // namespace
 
-std::vector<LegendEntry> legendEntries(const Situation &s, bool spreadShown, bool areaShown) {
-    std::vector<LegendEntry> entries = {
-        {s.tdoa.name + " (" + std::to_string(s.tdoa.rowCount) + " rows)", LegendEntry::line, kTdoaColour, {}},
-        {s.fdoa.name + " (" + std::to_string(s.fdoa.rowCount) + " rows)", LegendEntry::line, kFdoaColour, {}}};
+std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadShown, bool areaShown) {
+    const Situation &s = *content.situation;
+    std::vector<LegendEntry> entries;
+    for (const TracedLine *line : {&s.tdoa, &s.fdoa})
+        if (line->rowCount > 0)
+            entries.push_back({line->name + " (" + std::to_string(line->rowCount) + " rows)", LegendEntry::line,
+                               line == &s.tdoa ? kTdoaColour : kFdoaColour, {}});
+    for (std::size_t i = 0; i < content.measurementLines.size(); ++i)
+        entries.push_back({"measurement " + std::to_string(i + 1) + ": both its lines", LegendEntry::thinLine,
+                           measurementColour(i), {}});
     if (spreadShown)
         entries.push_back({"one standard deviation either side", LegendEntry::dashedLine, kGrid, {}});
     if (areaShown) entries.push_back({"edge of the search area", LegendEntry::areaEdge, kInk, {}});
@@ -66,27 +73,23 @@ std::vector<LegendEntry> legendEntries(const Situation &s, bool spreadShown, boo
                  {PlaceKind::reference, "reference emitter"},
                  {PlaceKind::emitter, "true emitter"},
                  {PlaceKind::primaryFix, "primary fix"},
-                 {PlaceKind::secondaryFix, "secondary fix"}};
+                 {PlaceKind::secondaryFix, "secondary fix"},
+                 {PlaceKind::singleFix, "each measurement's own fix"}};
     for (const auto &k : kinds)
         if (std::any_of(s.places.begin(), s.places.end(), [&](const Place &p) { return p.kind == k.kind; }))
             entries.push_back({k.label, LegendEntry::marker, {}, k.kind});
     return entries;
 }
 
-void drawLegend(cairo_t *cr, const Projection &p, const Situation &s, const std::vector<LegendEntry> &entries,
-                std::vector<Box> &taken) {
+std::pair<double, double> legendSize(cairo_t *cr, const std::vector<LegendEntry> &entries) {
     cairo_set_font_size(cr, kLegendFontSize);
     double widest = 0;
     for (const LegendEntry &e : entries) widest = std::max(widest, textWidth(cr, e.label));
-    const double w = kPad * 3 + kSampleWidth + widest, h = kPad * 2 + kRowHeight * entries.size() - 4;
-    const Box box = freeSpot(p, s, w, h, taken).value();  // the first box finds all corners free
-    taken.push_back(box);
-    cairo_rectangle(cr, box.x, box.y, w, h);
-    setColour(cr, kPaper, kLegendPaperAlpha);
-    cairo_fill_preserve(cr);
-    setColour(cr, kShore);
-    cairo_set_line_width(cr, kLegendFrameWidth);
-    cairo_stroke(cr);
+    return {kPad * 3 + kSampleWidth + widest, kPad * 2 + kRowHeight * entries.size() - 4};
+}
+
+void drawLegend(cairo_t *cr, const Box &box, const std::vector<LegendEntry> &entries) {
+    drawPaperBox(cr, box);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const double cy = box.y + kPad + kRowHeight * i + 7, sx = box.x + kPad;
         drawSample(cr, entries[i], sx, cy);

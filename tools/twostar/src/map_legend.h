@@ -13,17 +13,19 @@ namespace twostar::cli {
 
 struct LegendEntry {
     std::string label;
-    enum { line, dashedLine, areaEdge, marker, ellipse, circle } sample;
+    enum { line, thinLine, dashedLine, areaEdge, marker, ellipse, circle } sample;
     Rgb colour;
     PlaceKind kind;  // of a marker
 };
 
-// In order: the lines, their spread, the area's edge, ellipse and CEP50, then
-// each kind of place there is.
-std::vector<LegendEntry> legendEntries(const Situation &s, bool spreadShown, bool areaShown);
+// In order: the lines, each measurement's of many, their spread, the area's
+// edge, ellipse and CEP50, then each kind of place there is.
+std::vector<LegendEntry> legendEntries(const MapContent &content, bool spreadShown, bool areaShown);
 
-// The legend in the best free spot along the map's frame, which it adds to taken.
-void drawLegend(cairo_t *cr, const Projection &p, const Situation &s, const std::vector<LegendEntry> &entries,
-                std::vector<Box> &taken);
+// The legend's width and height at its font, pixels.
+std::pair<double, double> legendSize(cairo_t *cr, const std::vector<LegendEntry> &entries);
+
+// The legend in its box.
+void drawLegend(cairo_t *cr, const Box &box, const std::vector<LegendEntry> &entries);
 
 }  // namespace twostar::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -12,6 +13,7 @@
 #include "fix_report.h"
 #include "longitudes.h"
 #include "map_draw.h"
+#include "map_figures.h"
 #include "map_inset.h"
 #include "map_legend.h"
 #include "output_file.h"
@@ -43,6 +45,24 @@ void drawCoastlines(cairo_t *cr, const Projection &p, const Coastlines &coast) {
             setColour(cr, kShore);
             cairo_stroke(cr);
         }
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+// Each country filled as land and outlined: its outline is its border and its shore.
+void drawCountries(cairo_t *cr, const Projection &p, const BaseMap &base, bool filled) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_line_width(cr, kBorderLineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const Shape &country : base.countries) {
+        cairo_new_path(cr);
+        for (const Ring &ring : country.rings) ringPath(cr, p, ring);
+        if (filled) {
+            setColour(cr, kLand);
+            cairo_fill_preserve(cr);
+        }
+        setColour(cr, kBorder);
+        cairo_stroke(cr);
     }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
@@ -119,13 +139,15 @@ std::string fixSummary(const Situation &s) {
         if (place == s.places.end()) return "none";
         GeoPoint point = place->point;  // in the map's frame, named as everywhere else
         point.lon = lonNear(point.lon, 0);
-        return latLonText(point);
+        if (!place->whereabouts) return latLonText(point);
+        const Whereabouts &w = *place->whereabouts;
+        return latLonText(point) + " (" + (w.country.empty() ? "at sea" : w.country) + ")";
     };
     return "primary fix " + describe(PlaceKind::primaryFix) + "   ·   secondary fix " +
            describe(PlaceKind::secondaryFix);
 }
 
-void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
+void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p, const std::vector<std::string> &title) {
     const Situation &s = *content.situation;
     setColour(cr, kPaper);
     cairo_paint(cr);
@@ -137,6 +159,7 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
     setColour(cr, kOcean);
     cairo_paint(cr);
     if (content.coastlines) drawCoastlines(cr, p, *content.coastlines);
+    if (content.baseMap) drawCountries(cr, p, *content.baseMap, !content.shoresFromGshhs);
     cairo_restore(cr);
 
     drawGraticule(cr, p);
@@ -153,6 +176,9 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
         areaPath(cr, p, s.area);
         strokeAreaEdge(cr);
     }
+    for (std::size_t i = 0; i < content.measurementLines.size(); ++i)
+        for (const TracedLine *line : {&content.measurementLines[i].first, &content.measurementLines[i].second})
+            drawLine(cr, p, *line, measurementColour(i), kSpreadLineWidth, false);
     drawLine(cr, p, s.tdoa, kTdoaColour, kMainLineWidth, false);
     drawLine(cr, p, s.fdoa, kFdoaColour, kMainLineWidth, false);
     for (const Place &place : s.places)
@@ -173,15 +199,27 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p) {
         return d->tdoaSpreadMeters > 0 || d->fdoaSpreadHertz > 0;
     });
     const bool spreadShown = !tdoaSpread.empty() || !fdoaSpread.empty() || enlargedSpread;
-    std::vector<Box> taken;
-    drawLegend(cr, p, s, legendEntries(s, spreadShown, areaShown), taken);
-    for (const InsetPlace &place : placeInsets(p, s, enlarged, taken)) drawInset(cr, insetAt(place, s), p, s);
+    const std::vector<LegendEntry> entries = legendEntries(content, spreadShown, areaShown);
+    const std::vector<FiguresLine> figures = figuresLines(s);
+    const ScaleBar scale = scaleBarOf(p);
+    BoxSizes sizes;
+    std::tie(sizes.legendW, sizes.legendH) = legendSize(cr, entries);
+    std::tie(sizes.figuresW, sizes.figuresH) = figuresSize(cr, figures);
+    std::tie(sizes.scaleW, sizes.scaleH) = scaleBarSize(cr, scale);
+    const MapBoxes boxes = layoutBoxes(p, s, sizes, enlarged);
+    if (boxes.legend) drawLegend(cr, *boxes.legend, entries);
+    for (const InsetPlace &place : boxes.insets) drawInset(cr, insetAt(place, s), p, s);
+    if (boxes.figures) drawFigures(cr, *boxes.figures, figures);
+    if (boxes.scaleBar) drawScaleBarBox(cr, *boxes.scaleBar, scale);
 
     setColour(cr, kInk);
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    fittedText(cr, s.title.empty() ? "twostar" : s.title, p.left, 26, p.width(), kTitleFontSize);
+    for (std::size_t i = 0; i < title.size(); ++i)
+        text(cr, title[i], p.left, 26 + kTitleLineHeight * i, Align::left, kTitleFontSize);
     cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    text(cr, fixSummary(s), p.left, 48, Align::left, kSummaryFontSize);
+    fittedText(cr, fixSummary(s), p.left, p.top - 14, p.width(), kSummaryFontSize);
+    setColour(cr, kGrid);
+    text(cr, creditText(content), p.left + p.width(), p.top + p.height() + 32, Align::right, kCreditFontSize);
 }
 
 cairo_status_t appendTo(void *closure, const unsigned char *data, unsigned int length) {
@@ -199,21 +237,40 @@ std::optional<ImageFormat> imageFormatOf(const std::string &path) {
     return std::nullopt;
 }
 
-std::string drawMap(const MapContent &content, ImageFormat format) {
-    const Projection p = projectionFor(mapExtent(*content.situation));
-    const double width = std::ceil(kMarginLeft + p.width() + kMarginRight);
-    const double height = std::ceil(kMarginTop + p.height() + kMarginBottom);
+std::vector<std::string> titleLines(const MapContent &content, double width) {
+    cairo_surface_t *scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t *cr = cairo_create(scratch);
+    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, kTitleFontSize);
+    const std::string &title = content.situation->title;
+    std::vector<std::string> lines =
+        wrapWords(title.empty() ? "twostar" : title, width, [&](const std::string &s) { return textWidth(cr, s); });
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return lines;
+}
+
+std::string drawMap(const MapContent &content, ImageFormat format, const ImageSettings &settings) {
+    const LonLatBox box = extentOf(content);
+    // Wrapped to the map's width, which the lines' room above it narrows in turn: once more then.
+    std::vector<std::string> title = titleLines(content, pageFor(box, settings.size, 1).projection.width());
+    title = titleLines(content, pageFor(box, settings.size, static_cast<int>(title.size())).projection.width());
+    const Page page = pageFor(box, settings.size, static_cast<int>(title.size()));
+    const Projection &p = page.projection;
+    const double width = page.width, height = page.height, zoom = settings.dpi / kScreenDpi;
     std::string encoded;
     cairo_surface_t *surface = nullptr;
     switch (format) {
         case ImageFormat::png:
-            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * zoom)),
+                                                 static_cast<int>(std::ceil(height * zoom)));
             break;
         case ImageFormat::svg: surface = cairo_svg_surface_create_for_stream(appendTo, &encoded, width, height); break;
         case ImageFormat::pdf: surface = cairo_pdf_surface_create_for_stream(appendTo, &encoded, width, height); break;
     }
     cairo_t *cr = cairo_create(surface);
-    drawMapOn(cr, content, p);
+    if (format == ImageFormat::png) cairo_scale(cr, zoom, zoom);
+    drawMapOn(cr, content, p, title);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (format == ImageFormat::png && status == CAIRO_STATUS_SUCCESS)

@@ -60,6 +60,7 @@ Json alternativeToJson(const MultiFix &a, const MultiScenario &multi, const Repo
               {"ellipse", ellipseToJson(a, settings)},
               {"cost", finiteOrNull(a.cost)}};
     if (multi.emitter) j["distanceFromEmitterMeters"] = distanceOrNull(a, *multi.emitter);
+    if (settings.gazetteer) j["whereabouts"] = whereaboutsToJson(settings.gazetteer->whereabouts(a.position));
     return j;
 }
 
@@ -74,9 +75,12 @@ std::string positionText(const MultiFix &f, const MultiScenario &multi) {
     return latLonText(f.position) + format(", cost %.3g", f.cost) + distanceClause(f, multi);
 }
 
+// The line naming where the position lies, with a gazetteer, then the ellipse's.
 std::string ellipseLine(const MultiFix &f, const ReportSettings &settings) {
     const double scale = ellipseScale(settings);
-    return ellipseLabel(settings) + ellipseAxesText(f.semiMajor * scale, f.semiMinor * scale, f.orientation, f.cep50) +
+    const std::string where =
+        settings.gazetteer ? "  where        " + whereaboutsText(settings.gazetteer->whereabouts(f.position)) + "\n" : "";
+    return where + ellipseLabel(settings) + ellipseAxesText(f.semiMajor * scale, f.semiMinor * scale, f.orientation, f.cep50) +
            "\n";
 }
 
@@ -107,6 +111,8 @@ Json multiToJson(const MultiResult &result, const MultiScenario &multi, const Re
               {"iterations", f.iterations},
               {"elevationMaskDegrees", result.elevationMaskDegrees}};
     if (multi.emitter) j["distanceFromEmitterMeters"] = distanceOrNull(f, *multi.emitter);
+    if (settings.gazetteer && hasPosition(f))
+        j["whereabouts"] = whereaboutsToJson(settings.gazetteer->whereabouts(f.position));
     j["alternative"] = alternativeToJson(result.alternative, multi, settings);
     Json &fits = j["fits"] = Json::array();
     for (std::size_t i = 0; i < result.fits.size(); ++i) {

@@ -19,9 +19,11 @@ std::vector<Place> placesOf(const Scenario &s, const Fix &fix) {
     for (std::size_t i = 0; i < s.references.size(); ++i)
         places.push_back({PlaceKind::reference, "reference " + std::to_string(i + 2), s.references[i].site});
     if (s.emitter) places.push_back({PlaceKind::emitter, "true emitter", *s.emitter});
-    if (fix.primary) places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary, fix.primaryQuality});
+    if (fix.primary)
+        places.push_back({PlaceKind::primaryFix, "primary fix", *fix.primary, fix.primaryQuality, fix.report.primary});
     if (fix.secondary)
-        places.push_back({PlaceKind::secondaryFix, "secondary fix", *fix.secondary, fix.secondaryQuality});
+        places.push_back(
+            {PlaceKind::secondaryFix, "secondary fix", *fix.secondary, fix.secondaryQuality, fix.report.secondary});
     return places;
 }
 
@@ -34,6 +36,13 @@ Situation makeSituation(const Scenario &scenario) {
     return makeSituation(scenario, traceLines(scenario, searchAreaOf(scenario)), computeFix(scenario, kHorizonDegrees));
 }
 
+bool isFix(PlaceKind kind) { return kind == PlaceKind::primaryFix || kind == PlaceKind::secondaryFix; }
+
+void nameFixes(Situation &situation, const Gazetteer &gazetteer) {
+    for (Place &place : situation.places)
+        if (isFix(place.kind)) place.whereabouts = gazetteer.whereabouts(place.point);
+}
+
 const char *kindName(PlaceKind kind) {
     switch (kind) {
         case PlaceKind::station: return "station";
@@ -41,6 +50,7 @@ const char *kindName(PlaceKind kind) {
         case PlaceKind::primaryFix: return "primaryFix";
         case PlaceKind::secondaryFix: return "secondaryFix";
         case PlaceKind::emitter: return "emitter";
+        case PlaceKind::singleFix: return "singleFix";
     }
     return "";
 }

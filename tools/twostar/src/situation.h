@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "branches.h"
+#include "gazetteer.h"
 #include "scenario.h"
 #include "solve.h"
 
@@ -19,13 +20,16 @@ struct TracedLine {
     std::vector<Branch> branches;
 };
 
-enum class PlaceKind { station, reference, primaryFix, secondaryFix, emitter };
+// singleFix: the fix of one measurement of many, on the map of their combined fix.
+enum class PlaceKind { station, reference, primaryFix, secondaryFix, emitter, singleFix };
 
 struct Place {
     PlaceKind kind;
     std::string name;
     GeoPoint point;
     std::optional<FixQuality> quality = std::nullopt;  // of a fix, when the scenario gives standard deviations
+    std::optional<FixSolution> solution = std::nullopt;  // of a fix: its status, residuals and passes
+    std::optional<Whereabouts> whereabouts = std::nullopt;  // of a fix, when named
 };
 
 struct Situation {
@@ -46,5 +50,10 @@ Situation makeSituation(const Scenario &scenario);
 Situation makeSituation(const Scenario &scenario, const Lines &lines, const Fix &fix);
 
 const char *kindName(PlaceKind kind);
+
+bool isFix(PlaceKind kind);
+
+// Names the country and nearest populated place of each fix.
+void nameFixes(Situation &situation, const Gazetteer &gazetteer);
 
 }  // namespace twostar::cli

@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--dfo-sigma-hertz must be a finite number, at least 0, not -1\n"),
         BadCase{"MapOfUnknownFormat", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"plot", "scenario.json", "-o", "map.gif"}, kBadInput,
-                "map.gif: the map's file name must end in .png, .svg or .pdf"},
+                "map.gif: the map's file name must end in .png, .svg, .pdf or .html (or give --format)"},
         BadCase{"UnknownLineFormat", {{"scenario.json", scenarioWith([](json &) {})}},
                 {"lines", "scenario.json", "--format", "shp"}, kBadInput, "--format: shp not in {"},
         BadCase{"LineFormatUntold", {{"scenario.json", scenarioWith([](json &) {})}},

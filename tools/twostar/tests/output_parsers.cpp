@@ -35,14 +35,16 @@ struct KmlReader {
     std::string text, placemarkName;
     std::vector<Branch> lineStrings;
     std::vector<LonLat> point;
-    bool inLineString = false, inPoint = false;
+    std::vector<Branch> rings;
+    bool inLineString = false, inPoint = false, inRing = false;
 
     static void start(void *self, const XML_Char *name, const XML_Char **) {
         auto &r = *static_cast<KmlReader *>(self);
         const std::string tag = name;
         r.text.clear();
-        if (tag == "Placemark") r.placemarkName.clear(), r.lineStrings.clear(), r.point.clear();
+        if (tag == "Placemark") r.placemarkName.clear(), r.lineStrings.clear(), r.point.clear(), r.rings.clear();
         if (tag == "LineString") r.inLineString = true;
+        if (tag == "LinearRing") r.inRing = true;
         if (tag == "Point") r.inPoint = true;
     }
     static void end(void *self, const XML_Char *name) {
@@ -51,11 +53,14 @@ struct KmlReader {
         if (tag == "name") r.placemarkName = r.text;
         if (tag == "coordinates" && r.inLineString) r.lineStrings.push_back(parseKmlCoordinates(r.text));
         if (tag == "coordinates" && r.inPoint) r.point = parseKmlCoordinates(r.text);
+        if (tag == "coordinates" && r.inRing) r.rings.push_back(parseKmlCoordinates(r.text));
         if (tag == "LineString") r.inLineString = false;
+        if (tag == "LinearRing") r.inRing = false;
         if (tag == "Point") r.inPoint = false;
         if (tag == "Placemark") {
             if (!r.lineStrings.empty()) r.file.lines[r.placemarkName] = r.lineStrings;
             if (r.point.size() == 1) r.file.places[r.placemarkName] = r.point.front();
+            if (!r.rings.empty()) r.file.outlines[r.placemarkName] = r.rings;
         }
         r.text.clear();
     }
@@ -84,6 +89,13 @@ LineFile parseGeoJson(const std::string &text) {
         } else if (geometry.at("type") == "Point") {
             const auto &c = geometry.at("coordinates");
             file.places[name] = {c.at(0), c.at(1)};
+        } else if (geometry.at("type") == "Polygon" || geometry.at("type") == "MultiPolygon") {
+            const bool one = geometry.at("type") == "Polygon";
+            for (const auto &polygon : one ? nlohmann::json::array({geometry.at("coordinates")}) : geometry.at("coordinates")) {
+                Branch ring;
+                for (const auto &position : polygon.at(0)) ring.push_back({position.at(0), position.at(1)});
+                file.outlines[name].push_back(ring);
+            }
         } else {
             throw std::runtime_error("unexpected geometry");
         }

@@ -14,6 +14,7 @@ using Branch = std::vector<LonLat>;
 struct LineFile {
     std::map<std::string, std::vector<Branch>> lines;  // by line name
     std::map<std::string, LonLat> places;              // by place name
+    std::map<std::string, std::vector<Branch>> outlines;  // outer rings of the error polygons, by name
 };
 
 LineFile parseGeoJson(const std::string &text);

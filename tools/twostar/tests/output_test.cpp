@@ -23,7 +23,7 @@ std::vector<std::string> namesIn(const fs::path &folder) {
     return names;
 }
 
-// The demo's four files, their sizes in the order the demo writes them.
+// The demo's first four files, their sizes in the order the demo writes them.
 std::vector<std::uintmax_t> demoSizes(const Scratch &scratch) {
     const ToolRun run = runTool(scratch.path(), {"demo", "--output-dir", "sizes"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -87,7 +87,7 @@ TEST(AllOrNothing, AnInterruptedDemoLeavesTheFolderAsItWas) {
         fs::create_directory(scratch / "out");
         writeFile(scratch / "out" / "demo.json", kPrevious);
 
-        // The writer waits with its four temporaries written; the signal comes then.
+        // The writer waits with its five temporaries written; the signal comes then.
         const pid_t pid = startTool(scratch.path(), {"demo", "--output-dir", "out"},
                                     {"TWOSTAR_TEST_WRITE_PAUSE_SECONDS=60"}, scratch / "err");
         auto temporaries = [&] {
@@ -95,9 +95,9 @@ TEST(AllOrNothing, AnInterruptedDemoLeavesTheFolderAsItWas) {
             return std::count_if(names.begin(), names.end(), [](const std::string &n) { return n[0] == '.'; });
         };
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (temporaries() < 4 && std::chrono::steady_clock::now() < giveUp)
+        while (temporaries() < 5 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(temporaries(), 4) << readFile(scratch / "err");
+        ASSERT_EQ(temporaries(), 5) << readFile(scratch / "err");
         kill(pid, signal);
         const int status = waitForTool(pid);
 
@@ -113,7 +113,7 @@ TEST(AllOrNothing, TheDemoMakesAMissingOutputFolder) {
     const ToolRun run = runTool(scratch.path(), {"demo", "--output-dir", "results/run 1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(namesIn(scratch / "results" / "run 1"),
-              (std::vector<std::string>{"demo.geojson", "demo.json", "demo.kml", "demo.png"}));
+              (std::vector<std::string>{"demo.geojson", "demo.html", "demo.json", "demo.kml", "demo.png"}));
     EXPECT_NE(run.out.find("fix 'results/run 1/demo.json' --format text\n"), std::string::npos)
         << "the next command, quoted for the shell:\n" << run.out;
 }

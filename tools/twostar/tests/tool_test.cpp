@@ -546,6 +546,75 @@ TEST(Plot, WithoutCoastlinesSaysSoOnceAndStillDraws) {
     cairo_surface_destroy(png);
 }
 
+TEST(Plot, PageOptionsSetTheImagesSize) {
+    Scratch scratch;
+    const struct {
+        std::vector<std::string> options;
+        int width, height;  // of the PNG, pixels
+    } cases[] = {
+        {{"--width", "1200", "--height", "700"}, 1200, 700},
+        {{"--width", "600", "--height", "500", "--dpi", "192"}, 1200, 1000},
+        {{"--width", "640"}, 640, -1},  // as tall as the map needs
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.front() + " " + c.options[1]);
+        std::vector<std::string> args = {"plot", example("europe.json"), "-o", "map.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = runTool(scratch.path(), args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), c.width);
+        if (c.height > 0) EXPECT_EQ(cairo_image_surface_get_height(png), c.height);
+        else EXPECT_GT(cairo_image_surface_get_height(png), 640) << "Europe's map is taller than wide";
+        EXPECT_GT(pixelsNear(png, 214, 38, 41), 300) << "the time-difference line drawn";
+        cairo_surface_destroy(png);
+    }
+    // A4 and Letter, turned to fit: Europe's map is taller than wide, the Pacific's extent asked wider.
+    const struct {
+        std::vector<std::string> options;
+        const char *mediaBox;
+    } pages[] = {
+        {{"europe.json", "--paper", "a4"}, "[ 0 0 595.276 841.89 ]"},
+        {{"pacific.json", "--paper", "letter", "--extent", "-180,-160,38,45"}, "[ 0 0 792 612 ]"},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.options[2]);
+        std::vector<std::string> args = {"plot", example(page.options[0]), "-o", "map.pdf"};
+        args.insert(args.end(), page.options.begin() + 1, page.options.end());
+        const ToolRun run = runTool(scratch.path(), args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(readFile(scratch / "map.pdf").find(std::string("MediaBox ") + page.mediaBox), std::string::npos);
+    }
+}
+
+TEST(Plot, AnExtentAskedForIsTheMapsInAnyFrame) {
+    // The Pacific's lines are traced in 170..200; the extent asked in -180..180 shows them all the same.
+    Scratch scratch;
+    for (const char *extent : {"-175,-165,38,45", "185,195,38,45"}) {
+        SCOPED_TRACE(extent);
+        const ToolRun run = runTool(scratch.path(), {"plot", example("pacific.json"), "-o", "map.png", "--extent", extent});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
+        EXPECT_GT(pixelsNear(png, 214, 38, 41), 1000) << "the time-difference line across the map";
+        cairo_surface_destroy(png);
+    }
+}
+
+TEST(Plot, TheMapOfACombinedFixDrawsEveryMeasurementsLines) {
+    Scratch scratch;
+    const ToolRun run = runTool(scratch.path(), {"plot", "--multi", example("multi.json"), "-o", "map.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    cairo_surface_t *png = cairo_image_surface_create_from_png((scratch / "map.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    // The fifth and sixth measurements' colours, brown and pink: no other mark of the map has them.
+    EXPECT_GT(pixelsNear(png, 140, 87, 74, 20), 200) << "measurement 5's lines";
+    EXPECT_GT(pixelsNear(png, 227, 120, 194, 20), 200) << "measurement 6's lines";
+    cairo_surface_destroy(png);
+    const ToolRun single = runTool(scratch.path(), {"plot", "--multi", example("europe.json"), "-o", "map.png"});
+    EXPECT_EQ(single.exitCode, 2) << "one scenario is no file of many";
+}
+
 TEST(Plot, EllipsesOnlyWithStandardDeviations) {
     Scratch scratch;
     for (const auto &[name, drawn] : {std::pair{"europe.json", false}, std::pair{"two-solutions.json", true}}) {
@@ -592,8 +661,8 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     const ToolRun run = runTool(scratch.path(), {"demo"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(scratch.files(), (std::vector<std::string>{"demo.geojson", "demo.json", "demo.kml", "demo.png"}));
-    EXPECT_NE(run.out.find("wrote          demo.json, demo.geojson, demo.kml, demo.png"), std::string::npos) << run.out;
+    EXPECT_EQ(scratch.files(), (std::vector<std::string>{"demo.geojson", "demo.html", "demo.json", "demo.kml", "demo.png"}));
+    EXPECT_NE(run.out.find("wrote          demo.json, demo.geojson, demo.kml, demo.png, demo.html"), std::string::npos) << run.out;
     // The next command as the demo was called, here by its full path, so that it can be pasted.
     EXPECT_NE(run.out.find("\nnext           " + std::string(TWOSTAR_EXECUTABLE) + " fix demo.json --format text\n"),
               std::string::npos) << run.out;
@@ -616,6 +685,9 @@ TEST(Demo, ReportsTheFixAndWritesItsFiles) {
     expectBranchesOfRows(geojson.lines.at("time-difference line"), libraryTdoaRows(s), kTdoaStep);
     const LineFile kml = parseKml(readFile(scratch / "demo.kml"));
     EXPECT_EQ(kml.lines, geojson.lines);
+    // The fix's 1-sigma ellipse and CEP50 circle, the same polygons in both.
+    EXPECT_EQ(geojson.outlines.size(), 2u);
+    EXPECT_EQ(kml.outlines, geojson.outlines);
 
     // The primary's ellipse, a few kilometres long, in an enlarged view on
     // the map, where the whole map would show a dot.
