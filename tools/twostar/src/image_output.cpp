@@ -19,18 +19,19 @@ cairo_status_t appendTo(void *closure, const unsigned char *data, unsigned int l
 }  // namespace
 
 std::string encodeImage(ImageFormat format, double width, double height, const std::function<void(cairo_t *)> &draw,
-                        const std::string &what) {
+                        const std::string &what, double pngZoom) {
     std::string encoded;
     cairo_surface_t *surface = nullptr;
     switch (format) {
         case ImageFormat::png:
-            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width)),
-                                                 static_cast<int>(std::ceil(height)));
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * pngZoom)),
+                                                 static_cast<int>(std::ceil(height * pngZoom)));
             break;
         case ImageFormat::svg: surface = cairo_svg_surface_create_for_stream(appendTo, &encoded, width, height); break;
         case ImageFormat::pdf: surface = cairo_pdf_surface_create_for_stream(appendTo, &encoded, width, height); break;
     }
     cairo_t *cr = cairo_create(surface);
+    if (format == ImageFormat::png) cairo_scale(cr, pngZoom, pngZoom);
     draw(cr);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);

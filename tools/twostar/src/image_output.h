@@ -11,8 +11,9 @@
 namespace twostar::cli {
 
 // Calls draw on a surface of width x height pixels (points in SVG and PDF)
-// and returns the encoded file. Throws IoFailure, naming what, if cairo fails.
+// and returns the encoded file; a PNG has pngZoom times the pixels, drawn to
+// the same scale. Throws IoFailure, naming what, if cairo fails.
 std::string encodeImage(ImageFormat format, double width, double height, const std::function<void(cairo_t *)> &draw,
-                        const std::string &what);
+                        const std::string &what, double pngZoom = 1);
 
 }  // namespace twostar::cli

@@ -5,12 +5,10 @@
 #include <map>
 #include <tuple>
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 
-#include "failures.h"
 #include "fix_report.h"
+#include "image_output.h"
 #include "longitudes.h"
 #include "map_draw.h"
 #include "map_figures.h"
@@ -222,11 +220,6 @@ void drawMapOn(cairo_t *cr, const MapContent &content, const Projection &p, cons
     text(cr, creditText(content), p.left + p.width(), p.top + p.height() + 32, Align::right, kCreditFontSize);
 }
 
-cairo_status_t appendTo(void *closure, const unsigned char *data, unsigned int length) {
-    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 std::optional<ImageFormat> imageFormatOf(const std::string &path) {
@@ -258,28 +251,8 @@ std::string drawMap(const MapContent &content, ImageFormat format, const ImageSe
     const Page page = pageFor(box, settings.size, static_cast<int>(title.size()));
     const Projection &p = page.projection;
     const double width = page.width, height = page.height, zoom = settings.dpi / kScreenDpi;
-    std::string encoded;
-    cairo_surface_t *surface = nullptr;
-    switch (format) {
-        case ImageFormat::png:
-            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * zoom)),
-                                                 static_cast<int>(std::ceil(height * zoom)));
-            break;
-        case ImageFormat::svg: surface = cairo_svg_surface_create_for_stream(appendTo, &encoded, width, height); break;
-        case ImageFormat::pdf: surface = cairo_pdf_surface_create_for_stream(appendTo, &encoded, width, height); break;
-    }
-    cairo_t *cr = cairo_create(surface);
-    if (format == ImageFormat::png) cairo_scale(cr, zoom, zoom);
-    drawMapOn(cr, content, p, title);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (format == ImageFormat::png && status == CAIRO_STATUS_SUCCESS)
-        status = cairo_surface_write_to_png_stream(surface, appendTo, &encoded);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) throw IoFailure(std::string("drawing the map failed: ") + cairo_status_to_string(status));
-    return encoded;
+    return encodeImage(
+        format, width, height, [&](cairo_t *cr) { drawMapOn(cr, content, p, title); }, "the map", zoom);
 }
 
 }  // namespace twostar::cli
