@@ -20,6 +20,7 @@ fi
 # Debian's nodejs comes without npm, other builds of it with: install it only when missing.
 web=tools/twostar/web
 if ! command -v npm >/dev/null; then
+  $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends npm
 fi
 # Again only when the lock file changed since the last install.
