@@ -31,10 +31,13 @@ std::optional<ChannelPlan> planChannel(const MeasureSettings &s, long long sampl
     const double high = s.channelOffsetHz + s.channelBandwidthHz / 2;
     if (low < -rate / 2 || high > rate / 2) return std::nullopt;
     const double binsPerHz = static_cast<double>(padded) / rate;
-    const long long first = static_cast<long long>(std::ceil(low * binsPerHz));
-    const long long last = static_cast<long long>(std::floor(high * binsPerHz));
+    const double firstBin = std::ceil(low * binsPerHz), lastBin = std::floor(high * binsPerHz);
+    const double centreBin = std::round(s.channelOffsetHz * binsPerHz);
+    // A rate so small that the bins per hertz overflow has no channel in it.
+    if (!finite({firstBin, lastBin, centreBin})) return std::nullopt;
+    const long long first = static_cast<long long>(firstBin), last = static_cast<long long>(lastBin);
     if (last - first + 1 < kMinSamples) return std::nullopt;
-    const long long centre = std::llround(s.channelOffsetHz * binsPerHz);
+    const long long centre = static_cast<long long>(centreBin);
     const long long length = fastLength(last - first + 1);
     const double kept = static_cast<double>(last - first + 1);
     return ChannelPlan{false, padded, first, last, centre, length, rate * static_cast<double>(length) / padded,
