@@ -99,7 +99,7 @@ TEST(CorrectlyRoundedAtan, AgreesWithWideReferenceRounded) {
         if (std::atan(x) != *reference) ++runtimeDiffers;
     }
     EXPECT_EQ(mismatches, 0);
-    // Near a halfway point atanl decides nothing; those are a few in a thousand.
+    // Near a halfway point atanl decides nothing: one or two arguments in a thousand.
     EXPECT_GT(checked, static_cast<long>(xs.size() * 0.99));
     std::cout << checked << " of " << xs.size() << " arguments decided by atanl, " << mismatches
               << " mismatches; the C runtime's atan differs on " << runtimeDiffers << "\n";
