@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geodesy/constants.h"
+#include "numerics/atan.h"
 
 namespace twostar {
 
@@ -46,7 +47,13 @@ GeoPoint ecefToGeo(const EcefVector &position) {
         delta = next;
         t = z - next;
     }
+#ifdef _WIN32
+    // msvcrt's atan misrounds arguments that glibc rounds correctly; the
+    // library's own keeps the bits Linux gives.
+    double lambda = correctlyRoundedAtan(position.y / position.x);
+#else
     double lambda = std::atan(position.y / position.x);
+#endif
     if (position.x < 0) lambda = lambda + kPi;
     double lon = lambda * 180 / kPi;
     if (lon > 180) lon = lon - 360;

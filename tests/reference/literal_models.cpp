@@ -3,6 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#ifdef _WIN32
+#include "numerics/atan.h"
+#endif
+
 namespace twostar::literal {
 
 namespace {
@@ -50,7 +54,12 @@ GeoPoint ecefToGeo(const Vector &position) {
         if (pass >= 2 && corrections[pass] == corrections[pass - 2]) break;
         t = z - corrections[pass];
     }
+#ifdef _WIN32
+    // The arctangent the library takes in place of msvcrt's.
+    double lambda = correctlyRoundedAtan(y / x);
+#else
     double lambda = std::atan(y / x);
+#endif
     if (x < 0) lambda = lambda + kPi;
     double lon = lambda * 180 / kPi;
     if (lon > 180) lon = lon - 360;

@@ -1,7 +1,9 @@
 // The reference's own geodesy, models and refinement, transcribed from the
 // library's operation order and sharing no code with the library: with it the
 // exactness tests compare two independent transcriptions. Every product and
-// sum is written in that order; the build keeps it (no contraction).
+// sum is written in that order; the build keeps it (no contraction). The
+// elementary functions are the platform's, as the library's are, except the
+// arctangent on Windows, where both take the library's own.
 #pragma once
 
 #include <optional>
