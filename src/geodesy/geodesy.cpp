@@ -48,8 +48,8 @@ GeoPoint ecefToGeo(const EcefVector &position) {
         t = z - next;
     }
 #ifdef _WIN32
-    // msvcrt's atan misrounds arguments that glibc rounds correctly; the
-    // library's own keeps the bits Linux gives.
+    // msvcrt's atan misrounds one argument in twenty; the library's own,
+    // correctly rounded, gives glibc's bits wherever glibc rounds correctly.
     double lambda = correctlyRoundedAtan(position.y / position.x);
 #else
     double lambda = std::atan(position.y / position.x);
