@@ -1,6 +1,8 @@
 // A fix over any grid, with a status for each solution.
 #pragma once
 
+#include <vector>
+
 #include "lines/lines.h"
 #include "twostar.h"
 
@@ -26,6 +28,18 @@ bool usableSettings(const FixSettings &settings);
 // without one (crossings.h).
 enum class FixSearch { fixedAreaFix, complete };
 
+// The two lines of a fix, each in rising latitude, as traced: a line that
+// cannot be allocated is empty.
+struct FixLines {
+    std::vector<TracedRow> tdoa, fdoa;
+};
+
+// How a fix has its lines traced over a grid; throws nothing.
+using LineTracing = FixLines (*)(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa);
+
+// One line after the other on the calling thread.
+FixLines traceInTurn(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa);
+
 // Both solutions of one measurement over usable settings, in the order the
 // nearest pairs of line points give them, with crossings the rows missed in
 // the slots they left without one unless search is fixedAreaFix; a solution
@@ -34,8 +48,13 @@ enum class FixSearch { fixedAreaFix, complete };
 // negative or not finite give INVALID_INPUT. Throws nothing: a line that
 // cannot be allocated is empty, and a search of the branches that cannot be
 // allocated finds nothing.
+// The lines come from tracing, which gives every line the bits of traceInTurn's.
 FixReport locate(const Measurement &measurement, const FixSettings &settings,
-                 FixSearch search = FixSearch::complete);
+                 FixSearch search = FixSearch::complete, LineTracing tracing = traceInTurn);
+
+// The report of TwoStar_FIXS, its lines from tracing: null settings are the
+// standard ones, a null measurement INVALID_INPUT.
+FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing tracing);
 
 // Two refinements that end closer than this are of one crossing. Those of one
 // crossing from two starts end within micrometres: a pass moving a point by
