@@ -597,13 +597,14 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXB(const Measurement *measurements, int 
  *   report       written
  *
  * The report is bit for bit the one TwoStar_FIXS(measurement, settings, &r)
- * writes. The rows of both lines are cut into bands of 96 rows; the calling
+ * writes. The rows of both lines are cut into bands of 128 rows; the calling
  * thread sweeps them from the time-difference line's first on, the helper
  * from the frequency-difference line's last back, until every band is taken,
  * so the two share the lines' work whatever each line costs; the nearest
- * pairs and the refinements then run on the calling thread. Where no thread
- * can be started, the calling thread sweeps every band itself; the report
- * stays the same.
+ * pairs and the refinements then run on the calling thread, and the helper
+ * is joined before the call returns. Where no thread can be started, the
+ * calling thread traces both lines as TwoStar_FIXS does; the report stays
+ * the same.
  *
  * Statuses: those of TwoStar_FIXS. Invalid input starts no thread. A null
  * report is skipped.

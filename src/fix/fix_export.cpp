@@ -27,7 +27,8 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement,
                                                       const FixSettings *settings, FixReport *report) {
     using namespace twostar;
-    if (report) *report = settingsFix(measurement, settings, traceInTurn);
+    TracingInTurn inTurn;
+    if (report) *report = settingsFix(measurement, settings, inTurn);
 }
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,

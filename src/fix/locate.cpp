@@ -137,7 +137,12 @@ FixReport distinctSecondary(const FixReport &r) {
     return {r.primary, {kNoPoint, kInfinity, kInfinity, r.secondary.passes, TWOSTAR_FIX_SAME_AS_PRIMARY}};
 }
 
-FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch search, LineTracing tracing) {
+FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch search) {
+    TracingInTurn inTurn;
+    return locate(m, settings, search, inTurn);
+}
+
+FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch search, LineTracing &tracing) {
     if (!usableSettings(settings) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
@@ -166,7 +171,7 @@ FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch se
                                grid.area);
 }
 
-FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing tracing) {
+FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing &tracing) {
     if (!measurement) return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
     const FixReport found =
         locate(*measurement, settings ? *settings : kStandardSettings, FixSearch::complete, tracing);

@@ -34,11 +34,24 @@ struct FixLines {
     std::vector<TracedRow> tdoa, fdoa;
 };
 
-// How a fix has its lines traced over a grid; throws nothing.
-using LineTracing = FixLines (*)(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa);
+// How a fix has its lines traced over a grid, once per fix; throws nothing.
+class LineTracing {
+public:
+    virtual FixLines operator()(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) = 0;
+
+protected:
+    ~LineTracing() = default;
+};
 
 // One line after the other on the calling thread.
 FixLines traceInTurn(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa);
+
+class TracingInTurn final : public LineTracing {
+public:
+    FixLines operator()(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) override {
+        return traceInTurn(grid, tdoa, fdoa);
+    }
+};
 
 // Both solutions of one measurement over usable settings, in the order the
 // nearest pairs of line points give them, with crossings the rows missed in
@@ -48,13 +61,15 @@ FixLines traceInTurn(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaRe
 // negative or not finite give INVALID_INPUT. Throws nothing: a line that
 // cannot be allocated is empty, and a search of the branches that cannot be
 // allocated finds nothing.
-// The lines come from tracing, which gives every line the bits of traceInTurn's.
 FixReport locate(const Measurement &measurement, const FixSettings &settings,
-                 FixSearch search = FixSearch::complete, LineTracing tracing = traceInTurn);
+                 FixSearch search = FixSearch::complete);
+// The same with the lines from tracing, which gives every line the bits of traceInTurn's.
+FixReport locate(const Measurement &measurement, const FixSettings &settings, FixSearch search,
+                 LineTracing &tracing);
 
 // The report of TwoStar_FIXS, its lines from tracing: null settings are the
 // standard ones, a null measurement INVALID_INPUT.
-FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing tracing);
+FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing &tracing);
 
 // Two refinements that end closer than this are of one crossing. Those of one
 // crossing from two starts end within micrometres: a pass moving a point by

@@ -2,7 +2,10 @@
 // calling thread and one helper that lives only for the call.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,9 +17,13 @@ namespace {
 using namespace twostar;
 
 // Rows of a line swept as one piece. A band starts without the guess and the
-// anchors of the rows before it, so its first rows cost a plain scan's work;
-// 96 measured as fast as 64 and 128 on the standard grid's 1,200 + 400 rows.
-constexpr std::size_t kBandRows = 96;
+// anchors of the rows before it, so its first rows cost more than in the
+// whole sweep (some 2 us a band of the standard grid's time line); longer
+// bands leave one thread waiting longer for the other's last. On two cores
+// bands of 64 to 256 rows fixed the standard scenarios equally fast within
+// the noise (pair/fix in bench/twostar_bench.cpp); 128 cuts the standard
+// grid's lines into 10 and 4 bands.
+constexpr std::size_t kBandRows = 128;
 
 struct Band {
     bool frequencyLine;
@@ -49,17 +56,26 @@ public:
         for (std::size_t next = bands_.size(); left_.fetch_sub(1) > 0;) sweep(--next);
     }
 
-    // Each line's bands joined in order, once both threads are done; a line
-    // with a band that could not be allocated is empty.
-    FixLines joined() const {
-        FixLines lines;
-        for (std::size_t b = 0; b < bands_.size(); ++b) {
-            std::vector<TracedRow> &line = bands_[b].frequencyLine ? lines.fdoa : lines.tdoa;
-            line.insert(line.end(), swept_[b].begin(), swept_[b].end());
+    // Each line's bands joined in order, once every band is swept, whichever
+    // thread swept it; a line with a band that could not be allocated is
+    // empty, and both are where there is no memory to join them.
+    FixLines joined() noexcept {
+        {
+            std::unique_lock lock(doneMutex_);
+            allDone_.wait(lock, [this] { return done_ == bands_.size(); });
         }
-        for (std::size_t b = 0; b < bands_.size(); ++b)
-            if (failed_[b]) (bands_[b].frequencyLine ? lines.fdoa : lines.tdoa).clear();
-        return lines;
+        try {
+            FixLines lines;
+            for (std::size_t b = 0; b < bands_.size(); ++b) {
+                std::vector<TracedRow> &line = bands_[b].frequencyLine ? lines.fdoa : lines.tdoa;
+                line.insert(line.end(), swept_[b].begin(), swept_[b].end());
+            }
+            for (std::size_t b = 0; b < bands_.size(); ++b)
+                if (failed_[b]) (bands_[b].frequencyLine ? lines.fdoa : lines.tdoa).clear();
+            return lines;
+        } catch (...) {
+            return {};
+        }
     }
 
 private:
@@ -71,6 +87,13 @@ private:
         } catch (...) {
             failed_[b] = 1;
         }
+        // Publishes the band to joined(), which waits for the last.
+        bool last;
+        {
+            const std::lock_guard lock(doneMutex_);
+            last = ++done_ == bands_.size();
+        }
+        if (last) allDone_.notify_one();
     }
 
     const FixGrid &grid_;
@@ -79,30 +102,48 @@ private:
     std::vector<Band> bands_;
     std::vector<std::vector<TracedRow>> swept_;  // by band, each written by the thread that took it
     std::vector<char> failed_;                   // by band, not vector<bool>: its elements share bytes
-    std::atomic<std::ptrdiff_t> left_{0};
+    std::atomic<std::ptrdiff_t> left_{0};        // bands not yet given out; below 0 once none is
+    // Not std::atomic's wait, whose waiters' table the library would export.
+    std::mutex doneMutex_;
+    std::condition_variable allDone_;
+    std::size_t done_ = 0;  // bands swept
 };
 
-FixLines traceOnTwoThreads(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) {
-    try {
-        PairedLines work(grid, tdoa, fdoa);
-        std::thread helper;
-        try {
-            helper = std::thread([&work] { work.fromBack(); });
-        } catch (...) {
-            // No thread to be had: this one takes every band.
-        }
-        work.fromFront();
-        if (helper.joinable()) helper.join();
-        return work.joined();
-    } catch (...) {
-        // No memory for the bands: the lines as the single-thread fix traces them.
-        return traceInTurn(grid, tdoa, fdoa);
+// The lines on this thread and a helper. The helper is joined only when the
+// tracing ends, after the fix's searches and refinements: by then it has long
+// left its last band, so its exit does not hold up the lines.
+class TracingInPair final : public LineTracing {
+public:
+    TracingInPair() = default;
+    TracingInPair(const TracingInPair &) = delete;
+    TracingInPair &operator=(const TracingInPair &) = delete;
+    ~TracingInPair() {
+        if (helper_.joinable()) helper_.join();
     }
-}
+
+    FixLines operator()(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) override {
+        PairedLines *work = nullptr;
+        try {
+            work = &work_.emplace(grid, tdoa, fdoa);
+            helper_ = std::thread([work] { work->fromBack(); });
+        } catch (...) {
+            // No memory for the bands or no thread to be had: the lines as the single-thread fix traces them.
+            return traceInTurn(grid, tdoa, fdoa);
+        }
+        work->fromFront();
+        return work->joined();
+    }
+
+private:
+    std::optional<PairedLines> work_;  // outlives the helper, which reads it to the end
+    std::thread helper_;
+};
 
 }  // namespace
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXP(const Measurement *measurement,
                                                       const FixSettings *settings, FixReport *report) {
-    if (report) *report = settingsFix(measurement, settings, traceOnTwoThreads);
+    using namespace twostar;
+    TracingInPair inPair;
+    if (report) *report = settingsFix(measurement, settings, inPair);
 }
