@@ -316,7 +316,9 @@ TEST(Leaks, AFailedAllocationOfThePairedFixGivesTheSingleFixOrNoSolution) {
         allocationsBeforeFailure = -1;
         EXPECT_EQ(liveBlocks, before) << "allocation " << n << " failed";
         const bool same = std::memcmp(&r, &single, sizeof r) == 0;
-        if (n == 0) EXPECT_TRUE(same) << "no band list, yet not the single fix's report";
+        if (n == 0) {
+            EXPECT_TRUE(same) << "no band list, yet not the single fix's report";
+        }
         EXPECT_TRUE(same || withoutSolutions(r)) << "allocation " << n << " failed";
         asSingle += same;
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -65,13 +66,22 @@ public:
             allDone_.wait(lock, [this] { return done_ == bands_.size(); });
         }
         try {
-            FixLines lines;
+            std::size_t rows[2] = {0, 0};  // by line, the time line's first
+            bool failed[2] = {false, false};
             for (std::size_t b = 0; b < bands_.size(); ++b) {
-                std::vector<TracedRow> &line = bands_[b].frequencyLine ? lines.fdoa : lines.tdoa;
-                line.insert(line.end(), swept_[b].begin(), swept_[b].end());
+                rows[bands_[b].frequencyLine] += swept_[b].size();
+                failed[bands_[b].frequencyLine] |= failed_[b] != 0;
             }
-            for (std::size_t b = 0; b < bands_.size(); ++b)
-                if (failed_[b]) (bands_[b].frequencyLine ? lines.fdoa : lines.tdoa).clear();
+            FixLines lines;
+            lines.tdoa.reserve(failed[0] ? 0 : rows[0]);
+            lines.fdoa.reserve(failed[1] ? 0 : rows[1]);
+            for (std::size_t b = 0; b < bands_.size(); ++b) {
+                const bool frequencyLine = bands_[b].frequencyLine;
+                if (failed[frequencyLine]) continue;
+                // Not insert: its moving iterators make a debug build export std's iter_move.
+                std::copy(swept_[b].begin(), swept_[b].end(),
+                          std::back_inserter(frequencyLine ? lines.fdoa : lines.tdoa));
+            }
             return lines;
         } catch (...) {
             return {};
