@@ -12,6 +12,7 @@
 #include "support/quality.h"
 #include "support/random_scenarios.h"
 #include "support/same_bits.h"
+#include "support/settings_cases.h"
 #include "support/standard_scenarios.h"
 
 namespace twostar::testing {
@@ -42,13 +43,8 @@ std::vector<NamedMeasurement> variedMeasurements() {
     return ms;
 }
 
-struct SettingsCase {
-    const char *name;
-    const FixSettings *settings;
-};
-
-constexpr FixSettings kMasked = {{-60, 60, 0, 150, 0.1, 0.3}, 20};
-constexpr FixSettings kOwnGrid = {{-70, 70, -140, 60, 0.2, 0.5}, 0};
+// The frequency-difference line the finer: the threads meet in its bands.
+constexpr FixSettings kFinerFrequencyLine = {{-50, 50, 0, 120, 0.4, 0.1}, 0};
 // 41 and 14 rows: each line one band, shorter than a band.
 constexpr FixSettings kFewRows = {{38, 42, 10, 40, 0.1, 0.3}, 0};
 constexpr FixSettings kOneRow = {{45, 45, -180, 180, 0.1, 0.3}, 0};
@@ -56,6 +52,7 @@ constexpr FixSettings kOneRow = {{45, 45, -180, 180, 0.1, 0.3}, 0};
 const SettingsCase kSettings[] = {{"standard", nullptr},
                                   {"masked", &kMasked},
                                   {"own grid", &kOwnGrid},
+                                  {"finer frequency-difference line", &kFinerFrequencyLine},
                                   {"fewer rows than a band", &kFewRows},
                                   {"one row", &kOneRow}};
 
