@@ -610,10 +610,13 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXB(const Measurement *measurements, int 
  * report is skipped.
  *
  * It pays for a caller waiting on one fix with a core to spare: the lines
- * are some 90 % of a fix's work, and starting and joining the helper costs
- * some tens of microseconds against a fix of milliseconds. Many fixes go
- * faster through TwoStar_FIXB, which keeps every thread busy without cutting
- * lines apart.
+ * are some 90 % of a fix's work, but starting and joining the helper costs
+ * some 34 us where a fix over the standard grid takes 170 to 340 us, so on
+ * the machine of README.md's speed figures it was 1.05 to 1.28 times as
+ * fast as TwoStar_FIXS on two cores; over a grid of 6 by 12 degrees around
+ * the emitter, whose lines cost less than the thread, it took 67 us against
+ * 30. Many fixes go faster through TwoStar_FIXB, which keeps every thread
+ * busy without cutting lines apart.
  *
  * Example (the standard grid, as soon as possible):
  *   FixReport r;
