@@ -286,7 +286,8 @@ public:
             const std::string fixCase = what.rfind("fix/", 0) == 0 ? what.substr(4) : "";
             const double single = secondsOr("export/fixs/" + fixCase), pair = secondsOr("pair/fix/" + fixCase);
             std::printf("%-26s %12.1f %12.1f %10.1f %10.1f %7.0fx %7.0fx %14lld %10.1f %10.1f %7.0fx %7.2fx\n",
-                        what.c_str(), literal->second, carried->second, fast, cold == seconds_.end() ? -1.0 : cold->second,
+                        what.c_str(), literal->second, carried->second, fast,
+                        cold == seconds_.end() ? -1.0 : cold->second,
                         literal->second / fast, carried->second / fast,
                         peak == peakBytes_.end() ? -1LL : (long long)peak->second, single, pair,
                         literal->second / pair, single / pair);

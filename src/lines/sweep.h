@@ -258,7 +258,8 @@ inline constexpr int kMaxReservedRows = 1 << 16;
 // apart; of its rows those in range alone, each as the whole sweep gives it,
 // since nothing carried from row to row changes a bit.
 template <class Residual>
-std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual &residual, RowRange range = {}) {
+std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual &residual,
+                             RowRange range = {}) {
     std::vector<TracedRow> rows;
     if (!finiteArea(area)) return rows;
     const double latMin = area.latMin, latMax = area.latMax;
