@@ -24,29 +24,35 @@ using namespace twostar;
 using namespace twostar::testing;
 
 // Heap accounting for the memory report: every allocation of the process,
-// the library's included, goes through these.
+// the library's included, goes through these. Only those made while the
+// memory manager measures are counted: counters shared by every thread
+// would otherwise slow the timed runs, the batch's on many threads most.
 std::atomic<long long> liveBytes{0}, peakBytes{0}, allocations{0};
+std::atomic<bool> measuring{false};
 
 struct Header {
-    std::size_t size;
+    std::size_t counted;  // bytes counted in liveBytes, 0 for a block made outside a measurement
     std::max_align_t pad;
 };
 
 void *allocate(std::size_t size) {
     auto *header = static_cast<Header *>(std::malloc(sizeof(Header) + size));
     if (!header) throw std::bad_alloc();
-    header->size = size;
-    const long long now = liveBytes += static_cast<long long>(size);
-    for (long long peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
+    header->counted = 0;
+    if (measuring.load(std::memory_order_relaxed)) {
+        header->counted = size;
+        const long long now = liveBytes += static_cast<long long>(size);
+        for (long long peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
+        }
+        ++allocations;
     }
-    ++allocations;
     return header + 1;
 }
 
 void release(void *p) {
     if (!p) return;
     Header *header = static_cast<Header *>(p) - 1;
-    liveBytes -= static_cast<long long>(header->size);
+    if (header->counted) liveBytes -= static_cast<long long>(header->counted);
     std::free(header);
 }
 
@@ -56,8 +62,10 @@ public:
         peakBytes = liveBytes.load();
         base_ = liveBytes;
         allocationsAtStart_ = allocations;
+        measuring.store(true, std::memory_order_relaxed);
     }
     void Stop(Result *result) override {
+        measuring.store(false, std::memory_order_relaxed);
         result->max_bytes_used = peakBytes - base_;
         result->num_allocs = allocations - allocationsAtStart_;
     }
@@ -94,15 +102,18 @@ const std::vector<Scenario> &randomSet() {
 // make == nullptr: the random set, one fix of each per iteration.
 std::vector<Scenario> scenariosOf(Scenario (*make)()) { return make ? std::vector{make()} : randomSet(); }
 
-// The time per fix: the iteration time over the scenarios an iteration fixes.
+// The time per fix: the iteration time over the fixes an iteration makes.
+benchmark::Counter perFixOf(std::size_t fixes) {
+    return benchmark::Counter(static_cast<double>(fixes),
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 template <class Call>
 void perFix(benchmark::State &state, Scenario (*make)(), const Call &call) {
     const std::vector<Scenario> scenarios = scenariosOf(make);
     for (auto _ : state)
         for (const Scenario &s : scenarios) call(s);
-    state.counters["perFix"] = benchmark::Counter(static_cast<double>(scenarios.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+    state.counters["perFix"] = perFixOf(scenarios.size());
 }
 
 void fastFix(benchmark::State &state, Scenario (*make)()) {
@@ -129,9 +140,28 @@ void coldFix(benchmark::State &state, Scenario (*make)()) {
             state.ResumeTiming();
             benchmark::DoNotOptimize(fix(s));
         }
-    state.counters["perFix"] = benchmark::Counter(static_cast<double>(scenarios.size()),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+    state.counters["perFix"] = perFixOf(scenarios.size());
+}
+
+using SettingsExport = void (*)(const Measurement *, const FixSettings *, FixReport *);
+
+// An export of one measurement over the standard settings: TwoStar_FIXS on
+// this thread, TwoStar_FIXP on this and a helper.
+void settingsFix(benchmark::State &state, Scenario (*make)(), SettingsExport exported) {
+    std::vector<Measurement> ms;
+    for (const Scenario &s : scenariosOf(make)) ms.push_back(measurementOf(s));
+    FixReport report;
+    for (auto _ : state)
+        for (const Measurement &m : ms) {
+            exported(&m, nullptr, &report);
+            benchmark::DoNotOptimize(report);
+        }
+    state.counters["perFix"] = perFixOf(ms.size());
+}
+
+// What TwoStar_FIXP pays for its helper beyond the work it shares.
+void threadStartAndJoin(benchmark::State &state) {
+    for (auto _ : state) std::thread([] {}).join();
 }
 
 #ifndef TWOSTAR_BENCH_WITHOUT_BATCH
@@ -242,8 +272,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %12s %12s %10s %10s %8s %8s %14s\n", "case", "literal", "carried", "export", "cold",
-                    "ratio", "carried", "peak heap (B)");
+        std::printf("\n%-26s %12s %12s %10s %10s %8s %8s %14s %10s %10s %8s %8s\n", "case", "literal", "carried",
+                    "export", "cold", "ratio", "carried", "peak heap (B)", "fixs", "pair", "ratio", "fixs");
         for (const auto &[name, fast] : seconds_) {
             if (name.rfind("export/", 0) != 0) continue;
             const std::string what = name.substr(7);
@@ -252,14 +282,21 @@ public:
             if (literal == seconds_.end() || carried == seconds_.end()) continue;
             const auto cold = seconds_.find("cold/" + what);
             const auto peak = peakBytes_.find(name);
-            std::printf("%-26s %12.1f %12.1f %10.1f %10.1f %7.0fx %7.0fx %14lld\n", what.c_str(), literal->second,
-                        carried->second, fast, cold == seconds_.end() ? -1.0 : cold->second,
+            // The fix's cases by the name they have after "fix/"; the lines have none.
+            const std::string fixCase = what.rfind("fix/", 0) == 0 ? what.substr(4) : "";
+            const double single = secondsOr("export/fixs/" + fixCase), pair = secondsOr("pair/fix/" + fixCase);
+            std::printf("%-26s %12.1f %12.1f %10.1f %10.1f %7.0fx %7.0fx %14lld %10.1f %10.1f %7.0fx %7.2fx\n",
+                        what.c_str(), literal->second, carried->second, fast,
+                        cold == seconds_.end() ? -1.0 : cold->second,
                         literal->second / fast, carried->second / fast,
-                        peak == peakBytes_.end() ? -1LL : (long long)peak->second);
+                        peak == peakBytes_.end() ? -1LL : (long long)peak->second, single, pair,
+                        literal->second / pair, single / pair);
         }
         std::printf("(times per fix in the unit of the table above, the random set's the mean of its fixes;\n"
                     " cold: with the caches written over before each fix; ratio: literal / export,\n"
-                    " carried: the literal path with each node's residual carried to the next cell / export)\n");
+                    " carried: the literal path with each node's residual carried to the next cell / export;\n"
+                    " fixs: TwoStar_FIXS, pair: TwoStar_FIXP on two threads, its ratio literal / pair,\n"
+                    " and fixs / pair; -1 where not run)\n");
         if (fixesPerCore_.empty()) return;
         const auto single = fixesPerCore_.find(1);
         std::printf("\n%-26s %16s %12s\n", "batch export, threads", "fixes/s/core", "of 1 thread");
@@ -269,6 +306,11 @@ public:
     }
 
 private:
+    double secondsOr(const std::string &name) const {
+        const auto found = seconds_.find(name);
+        return found == seconds_.end() ? -1.0 : found->second;
+    }
+
     std::map<std::string, double> seconds_;
     std::map<std::string, long long> peakBytes_;
     std::map<int, double> fixesPerCore_;  // by threads
@@ -308,6 +350,23 @@ int main(int argc, char **argv) {
                                      nullptr)
             ->Unit(benchmark::kMicrosecond);
     }
+    for (const Case &c : kScenarios) {
+        benchmark::RegisterBenchmark((std::string("export/fixs/") + c.name).c_str(), settingsFix, c.make,
+                                     &TwoStar_FIXS)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("pair/fix/") + c.name).c_str(), settingsFix, c.make,
+                                     &TwoStar_FIXP)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("export/fixs/random_set_mean", settingsFix, nullptr, &TwoStar_FIXS)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("pair/fix/random_set_mean", settingsFix, nullptr, &TwoStar_FIXP)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("pair/thread_start_and_join", threadStartAndJoin)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("export/fix/random_set_mean", fastFix, nullptr)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("cold/fix/random_set_mean", coldFix, nullptr)
         ->Unit(benchmark::kMicrosecond)

@@ -12,7 +12,7 @@
  * Threads: the library keeps no state between calls (tables it makes once
  * and keeps, the standard grid's and FFTW's plans, change no result); calls
  * that do not share out-parameters may run concurrently. Only TwoStar_FIXB
- * starts threads, and they end with the call.
+ * and TwoStar_FIXP start threads, and they end with the call.
  *
  * Accuracy and reproducibility: every result is computed in IEEE double
  * precision in one fixed order of operations, without fused multiply-adds,
@@ -587,6 +587,44 @@ TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement, const
  */
 TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXB(const Measurement *measurements, int count,
                                            const FixSettings *settings, int threads, FixReport *reports);
+
+/*
+ * TwoStar_FIXP: TwoStar_FIXS of one measurement on two threads, the calling
+ * one and a helper that starts and ends within the call.
+ *
+ *   measurement  read
+ *   settings     read; NULL for TWOSTAR_STANDARD_SETTINGS
+ *   report       written
+ *
+ * The report is bit for bit the one TwoStar_FIXS(measurement, settings, &r)
+ * writes. The rows of both lines are cut into bands of 128 rows; the calling
+ * thread sweeps them from the time-difference line's first on, the helper
+ * from the frequency-difference line's last back, until every band is taken,
+ * so the two share the lines' work whatever each line costs; the nearest
+ * pairs and the refinements then run on the calling thread, and the helper
+ * is joined before the call returns. Where no thread can be started, the
+ * calling thread traces both lines as TwoStar_FIXS does; the report stays
+ * the same.
+ *
+ * Statuses: those of TwoStar_FIXS. Invalid input starts no thread. A null
+ * report is skipped.
+ *
+ * It pays for a caller waiting on one fix with a core to spare: the lines
+ * are some 90 % of a fix's work, but starting and joining the helper costs
+ * some 34 us where a fix over the standard grid takes 170 to 340 us, so on
+ * the machine of README.md's speed figures it was 1.05 to 1.28 times as
+ * fast as TwoStar_FIXS on two cores; over a grid of 6 by 12 degrees around
+ * the emitter, whose lines cost less than the thread, it took 67 us against
+ * 30. Many fixes go faster through TwoStar_FIXB, which keeps every thread
+ * busy without cutting lines apart.
+ *
+ * Example (the standard grid, as soon as possible):
+ *   FixReport r;
+ *   TwoStar_FIXP(&measurement, NULL, &r);
+ *   if (r.primary.status == TWOSTAR_FIX_FOUND) printf("%.6f %.6f\n", r.primary.point.lon, r.primary.point.lat);
+ */
+TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXP(const Measurement *measurement, const FixSettings *settings,
+                                           FixReport *report);
 
 /* How one measurement fits the combined position of TwoStar_MULTI. The
  * normalised pair is the residual pair whitened by its covariance (that of

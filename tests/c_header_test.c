@@ -93,6 +93,10 @@ int main(void) {
         memset(&report, 0, sizeof report);
         TwoStar_FIXB(&m, 1, &settings, 2, &report);
         failures += report.primary.status != TWOSTAR_FIX_INVALID_INPUT;
+        /* The fix on two threads: the same refusal. */
+        memset(&report, 0, sizeof report);
+        TwoStar_FIXP(&m, &settings, &report);
+        failures += report.primary.status != TWOSTAR_FIX_INVALID_INPUT;
         failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_FIX, report.primary.status), "invalidInput") != 0;
         failures += strcmp(TwoStar_NAME(TWOSTAR_STATUS_FIX, TWOSTAR_FIX_SAME_AS_PRIMARY), "sameAsPrimary") != 0;
     }

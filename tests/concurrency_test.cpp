@@ -93,6 +93,14 @@ Written fixWithSettings() {
 
 std::vector<Measurement> threeOfThePass();
 
+// The fix on a helper thread of its own, inside threads of the caller.
+Written pairedFix() {
+    const Measurement m = measurementOf(shallowCrossing(), kMeasurementErrors);
+    FixReport r{};
+    TwoStar_FIXP(&m, nullptr, &r);
+    return reportOf(r);
+}
+
 // A batch on threads of its own, inside threads of the caller.
 Written batchOfFixes() {
     const std::vector<Measurement> ms = threeOfThePass();
@@ -182,7 +190,7 @@ const Export kExports[] = {
     {"TwoStar_SCX", timeDifferenceLine}, {"TwoStar_PCX", frequencyDifferenceLine},
     {"TwoStar_DTFO_DW", positionFix},    {"TwoStar_ERR", fixQuality},
     {"TwoStar_FIX", fixOverAGrid},       {"TwoStar_FIXS", fixWithSettings},
-    {"TwoStar_FIXB", batchOfFixes},
+    {"TwoStar_FIXB", batchOfFixes},      {"TwoStar_FIXP", pairedFix},
     {"TwoStar_MULTI", combinedFix},      {"TwoStar_MULTIS", combinedFixWithSettings},
     {"TwoStar_CALIBRATE", calibratedFix},
 };

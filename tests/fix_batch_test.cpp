@@ -11,6 +11,7 @@
 #include "support/draws.h"
 #include "support/quality.h"
 #include "support/same_bits.h"
+#include "support/settings_cases.h"
 #include "support/standard_scenarios.h"
 
 namespace twostar::testing {
@@ -30,14 +31,6 @@ std::vector<Measurement> variedMeasurements() {
     }
     return ms;
 }
-
-struct SettingsCase {
-    const char *name;
-    const FixSettings *settings;
-};
-
-constexpr FixSettings kMasked = {{-60, 60, 0, 150, 0.1, 0.3}, 20};
-constexpr FixSettings kOwnGrid = {{-70, 70, -140, 60, 0.2, 0.5}, 0};
 
 TEST(FixBatch, EveryReportIsTheSingleFixsOnAnyNumberOfThreads) {
     const std::vector<Measurement> ms = variedMeasurements();

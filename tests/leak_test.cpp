@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -287,6 +288,42 @@ TEST(Leaks, AFailedAllocationGivesNoSolution) {
     const Scenario base = wideCrossing();
     failEachAllocation([&base] { return fix(base); },
                        [](const FixResult &r) { return isNoSolution(r.primary) && isNoSolution(r.secondary); });
+}
+
+bool withoutSolutions(const FixReport &r) { return isNoSolution(r.primary.point) && isNoSolution(r.secondary.point); }
+
+// The paired fix when an allocation of the calling thread fails: before the
+// helper starts (the band list first), the caller traces the lines as
+// TwoStar_FIXS does and gives its report; after, a line or the search comes
+// out empty as in TwoStar_FIXS. Either way every block comes back.
+TEST(Leaks, AFailedAllocationOfThePairedFixGivesTheSingleFixOrNoSolution) {
+    const Measurement m = measurementOf(wideCrossing());
+    FixReport single{};
+    TwoStar_FIXS(&m, nullptr, &single);
+    ASSERT_FALSE(withoutSolutions(single));
+    const auto paired = [&m] {
+        FixReport r{};
+        TwoStar_FIXP(&m, nullptr, &r);
+        return r;
+    };
+    const long allocations = allocationsOf(paired);
+    ASSERT_GE(allocations, 4) << "the band list, the swept bands and the thread's state at least";
+    int asSingle = 0;
+    for (long n = 0; n < allocations; ++n) {
+        const long before = liveBlocks;
+        allocationsBeforeFailure = n;
+        const FixReport r = paired();
+        allocationsBeforeFailure = -1;
+        EXPECT_EQ(liveBlocks, before) << "allocation " << n << " failed";
+        const bool same = std::memcmp(&r, &single, sizeof r) == 0;
+        if (n == 0) {
+            EXPECT_TRUE(same) << "no band list, yet not the single fix's report";
+        }
+        EXPECT_TRUE(same || withoutSolutions(r)) << "allocation " << n << " failed";
+        asSingle += same;
+    }
+    ::testing::Test::RecordProperty("allocations", std::to_string(allocations));
+    ::testing::Test::RecordProperty("asSingle", std::to_string(asSingle));
 }
 
 }  // namespace

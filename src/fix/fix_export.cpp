@@ -27,12 +27,8 @@ extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_DTFO_DW(
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIXS(const Measurement *measurement,
                                                       const FixSettings *settings, FixReport *report) {
     using namespace twostar;
-    if (!report) return;
-    if (!measurement) {
-        *report = withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
-        return;
-    }
-    *report = visibleFirst(distinctSecondary(locate(*measurement, settings ? *settings : kStandardSettings)));
+    TracingInTurn inTurn;
+    if (report) *report = settingsFix(measurement, settings, inTurn);
 }
 
 extern "C" TWOSTAR_API void TWOSTAR_CALL TwoStar_FIX(const Measurement *measurement, const FixGrid *grid,

@@ -47,12 +47,9 @@ bool finitePoint(const GeoPoint &p) {
 
 // A line that cannot be allocated is empty, as the line exports hand it out.
 template <class Residual>
-std::vector<TracedRow> traceOrEmpty(const SearchArea &area, double step, const Residual &residual,
-                                    FixSearch search) {
+std::vector<TracedRow> traceOrEmpty(const SearchArea &area, double step, const Residual &residual) {
     try {
-        std::vector<TracedRow> rows = traceLine(area, step, residual);
-        if (search == FixSearch::fixedAreaFix) readAsExported(rows);
-        return rows;
+        return traceLine(area, step, residual);
     } catch (...) {
         return {};
     }
@@ -107,6 +104,10 @@ std::vector<FixSolution> branchCrossings(const FixGrid &grid, const TdoaResidual
 
 }  // namespace
 
+FixLines traceInTurn(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) {
+    return {traceOrEmpty(grid.area, grid.tdoaStep, tdoa), traceOrEmpty(grid.area, grid.fdoaStep, fdoa)};
+}
+
 FixReport withoutSolutions(int status) {
     const FixSolution none = {kNoPoint, kInfinity, kInfinity, 0, status};
     return {none, none};
@@ -137,14 +138,23 @@ FixReport distinctSecondary(const FixReport &r) {
 }
 
 FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch search) {
+    TracingInTurn inTurn;
+    return locate(m, settings, search, inTurn);
+}
+
+FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch search, LineTracing &tracing) {
     if (!usableSettings(settings) || !validDeviation(m.sigmas.timeDifference) ||
         !validDeviation(m.sigmas.frequencyDifference))
         return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
     const FixGrid &grid = settings.grid;
     const double mask = settings.elevationMask;
     const auto [tdoa, fdoa] = residualsOf(m);
-    const std::vector<TracedRow> tdoaRows = traceOrEmpty(grid.area, grid.tdoaStep, tdoa, search);
-    const std::vector<TracedRow> fdoaRows = traceOrEmpty(grid.area, grid.fdoaStep, fdoa, search);
+    FixLines lines = tracing(grid, tdoa, fdoa);
+    if (search == FixSearch::fixedAreaFix) {
+        readAsExported(lines.tdoa);
+        readAsExported(lines.fdoa);
+    }
+    const std::vector<TracedRow> &tdoaRows = lines.tdoa, &fdoaRows = lines.fdoa;
     if (tdoaRows.empty() || fdoaRows.empty()) return withoutSolutions(TWOSTAR_FIX_NO_LINE);
 
     const Nearest coarse = coarseIntersect(spanOf(tdoaRows), spanOf(fdoaRows));
@@ -159,6 +169,13 @@ FixReport locate(const Measurement &m, const FixSettings &settings, FixSearch se
     if (search == FixSearch::fixedAreaFix || holdsTwoCrossings(byRows)) return byRows;
     return withMissedCrossings(byRows, branchCrossings(grid, tdoa, tdoaRows, fdoa, fdoaRows, m.sigmas, mask),
                                grid.area);
+}
+
+FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing &tracing) {
+    if (!measurement) return withoutSolutions(TWOSTAR_FIX_INVALID_INPUT);
+    const FixReport found =
+        locate(*measurement, settings ? *settings : kStandardSettings, FixSearch::complete, tracing);
+    return visibleFirst(distinctSecondary(found));
 }
 
 }  // namespace twostar

@@ -1,6 +1,8 @@
 // A fix over any grid, with a status for each solution.
 #pragma once
 
+#include <vector>
+
 #include "lines/lines.h"
 #include "twostar.h"
 
@@ -26,6 +28,31 @@ bool usableSettings(const FixSettings &settings);
 // without one (crossings.h).
 enum class FixSearch { fixedAreaFix, complete };
 
+// The two lines of a fix, each in rising latitude, as traced: a line that
+// cannot be allocated is empty.
+struct FixLines {
+    std::vector<TracedRow> tdoa, fdoa;
+};
+
+// How a fix has its lines traced over a grid, once per fix; throws nothing.
+class LineTracing {
+public:
+    virtual FixLines operator()(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) = 0;
+
+protected:
+    ~LineTracing() = default;
+};
+
+// One line after the other on the calling thread.
+FixLines traceInTurn(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa);
+
+class TracingInTurn final : public LineTracing {
+public:
+    FixLines operator()(const FixGrid &grid, const TdoaResidual &tdoa, const FdoaResidual &fdoa) override {
+        return traceInTurn(grid, tdoa, fdoa);
+    }
+};
+
 // Both solutions of one measurement over usable settings, in the order the
 // nearest pairs of line points give them, with crossings the rows missed in
 // the slots they left without one unless search is fixedAreaFix; a solution
@@ -36,6 +63,13 @@ enum class FixSearch { fixedAreaFix, complete };
 // allocated finds nothing.
 FixReport locate(const Measurement &measurement, const FixSettings &settings,
                  FixSearch search = FixSearch::complete);
+// The same with the lines from tracing, which gives every line the bits of traceInTurn's.
+FixReport locate(const Measurement &measurement, const FixSettings &settings, FixSearch search,
+                 LineTracing &tracing);
+
+// The report of TwoStar_FIXS, its lines from tracing: null settings are the
+// standard ones, a null measurement INVALID_INPUT.
+FixReport settingsFix(const Measurement *measurement, const FixSettings *settings, LineTracing &tracing);
 
 // Two refinements that end closer than this are of one crossing. Those of one
 // crossing from two starts end within micrometres: a pass moving a point by

@@ -1,6 +1,8 @@
 // Tracing a line: a latitude sweep with a longitude root scan on every row.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "models/models.h"
@@ -33,6 +35,14 @@ struct TracedRow {
     int crossings() const { return hasSecond() ? 2 : 1; }
 };
 
+// The rows first, first + 1, ... before end of a line, counted from its
+// first row at latMin; by default all.
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t end = SIZE_MAX;
+    bool whole() const { return first == 0 && end == SIZE_MAX; }
+};
+
 // Whether every row of area lies on the Earth: latitudes within -90..90 and
 // longitudes spanning at most one turn. A bound that is not a number fails.
 bool onTheEarth(const SearchArea &area);
@@ -41,9 +51,15 @@ bool onTheEarth(const SearchArea &area);
 // inside area, in rising latitude, with up to two crossings per row.
 std::vector<TracedRow> traceLine(const SearchArea &area, const TdoaResidual &residual);
 std::vector<TracedRow> traceLine(const SearchArea &area, const FdoaResidual &residual);
-// The same with rows and cells step degrees apart instead of the line's own step.
-std::vector<TracedRow> traceLine(const SearchArea &area, double step, const TdoaResidual &residual);
-std::vector<TracedRow> traceLine(const SearchArea &area, double step, const FdoaResidual &residual);
+// The same with rows and cells step degrees apart instead of the line's own
+// step, and of its rows only those in range: lines traced in consecutive
+// ranges join into the whole line bit for bit.
+std::vector<TracedRow> traceLine(const SearchArea &area, double step, const TdoaResidual &residual,
+                                 RowRange range = {});
+std::vector<TracedRow> traceLine(const SearchArea &area, double step, const FdoaResidual &residual,
+                                 RowRange range = {});
+// The rows of a line over area, rows step degrees apart, as its sweep visits them.
+std::size_t lineRows(const SearchArea &area, double step);
 
 // A row as TwoStar_SCX and TwoStar_PCX hand it out: kAbsent in an empty
 // slot, so that a crossing at exactly kAbsent reads as none.

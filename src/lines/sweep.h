@@ -232,6 +232,18 @@ inline int sweptRows(double latMin, double latMax, double step, int limit) {
     return rows;
 }
 
+// The latitude of row `row` of a line as the sweep reaches it, by the same
+// additions (a product would round differently); NaN where the line has fewer rows.
+inline double latitudeOfRow(double latMin, double latMax, double step, std::size_t row) {
+    double lat = latMin;
+    for (std::size_t r = 0; r < row; ++r) {
+        const double next = lat + step;
+        if (next == lat || !(next <= latMax)) return kNotANumber;
+        lat = next;
+    }
+    return lat;
+}
+
 // Where the next row's first crossing is expected from the last two rows'
 // (kNoCrossing where a row had none); a guess, checked by the scan.
 inline double guessCrossing(double last, double before) {
@@ -242,16 +254,22 @@ inline double guessCrossing(double last, double before) {
 // More rows than this are not reserved ahead; the collection grows instead.
 inline constexpr int kMaxReservedRows = 1 << 16;
 
-// The rows of the line of residual over area, rows and cells step degrees apart.
+// The rows of the line of residual over area, rows and cells step degrees
+// apart; of its rows those in range alone, each as the whole sweep gives it,
+// since nothing carried from row to row changes a bit.
 template <class Residual>
-std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual &residual) {
+std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual &residual,
+                             RowRange range = {}) {
     std::vector<TracedRow> rows;
     if (!finiteArea(area)) return rows;
     const double latMin = area.latMin, latMax = area.latMax;
     const double lonMin = area.lonMin, lonMax = area.lonMax;
-    rows.reserve(std::max(kReservedRows, sweptRows(latMin, latMax, step, kMaxReservedRows)));
+    const double firstLat = latitudeOfRow(latMin, latMax, step, range.first);
+    const std::size_t ahead = std::min<std::size_t>(sweptRows(firstLat, latMax, step, kMaxReservedRows),
+                                                    range.end - std::min(range.first, range.end));
+    rows.reserve(range.whole() ? std::max<std::size_t>(kReservedRows, ahead) : ahead);
     // A residual that is NaN everywhere never brackets a crossing nor is zero.
-    if (!(latMin <= latMax) || residual.nowhereANumber()) return rows;
+    if (!(firstLat <= latMax) || range.first >= range.end || residual.nowhereANumber()) return rows;
 
     const GridTables *const tables = standardTables(area, step);
     std::optional<LongitudeNodes> ownNodes;
@@ -262,11 +280,11 @@ std::vector<TracedRow> sweep(const SearchArea &area, double step, const Residual
     const double certainSign = bound.enabled ? 2 * std::max(bound.margin, kTinyResidual) : kInfinity;
     const LineSkip lineSkip(bound, widestNodeSpacing(lonMin, lonMax, step));
     Anchors anchors;
-    Parallel previousRow = tables ? tables->parallels.front() : parallelAt(latMin, 0);
+    Parallel previousRow = tables ? tables->parallels[range.first] : parallelAt(firstLat, 0);
     // First crossings of the last two rows scanned, for the next row's guess.
     double lastCrossing = kNoCrossing, crossingBefore = kNoCrossing;
-    std::size_t row = 0;
-    for (double lat = latMin;; ++row) {
+    std::size_t row = range.first;
+    for (double lat = firstLat; row < range.end; ++row) {
         const bool tabled = tables && row < tables->parallels.size();
         const RowScan<Residual> scan{residual, nodes, tabled ? tables->parallels[row] : parallelAt(lat, 0),
                                      certainSign};
