@@ -272,8 +272,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %12s %12s %10s %10s %8s %8s %14s %10s %10s %8s %8s\n", "case", "literal", "carried",
-                    "export", "cold", "ratio", "carried", "peak heap (B)", "fixs", "pair", "ratio", "fixs");
+        std::printf("\n%-26s %12s %12s %10s %10s %8s %8s %14s %10s %10s %8s %9s\n", "case", "literal", "carried",
+                    "export", "cold", "ratio", "carried", "peak heap (B)", "fixs", "pair", "ratio", "fixs/pair");
         for (const auto &[name, fast] : seconds_) {
             if (name.rfind("export/", 0) != 0) continue;
             const std::string what = name.substr(7);
@@ -285,18 +285,20 @@ public:
             // The fix's cases by the name they have after "fix/"; the lines have none.
             const std::string fixCase = what.rfind("fix/", 0) == 0 ? what.substr(4) : "";
             const double single = secondsOr("export/fixs/" + fixCase), pair = secondsOr("pair/fix/" + fixCase);
-            std::printf("%-26s %12.1f %12.1f %10.1f %10.1f %7.0fx %7.0fx %14lld %10.1f %10.1f %7.0fx %7.2fx\n",
-                        what.c_str(), literal->second, carried->second, fast,
-                        cold == seconds_.end() ? -1.0 : cold->second,
+            std::printf("%-26s %12.1f %12.1f %10.1f %10.1f %7.0fx %7.0fx %14lld", what.c_str(), literal->second,
+                        carried->second, fast, cold == seconds_.end() ? -1.0 : cold->second,
                         literal->second / fast, carried->second / fast,
-                        peak == peakBytes_.end() ? -1LL : (long long)peak->second, single, pair,
-                        literal->second / pair, single / pair);
+                        peak == peakBytes_.end() ? -1LL : (long long)peak->second);
+            if (single > 0 && pair > 0)
+                std::printf(" %10.1f %10.1f %7.0fx %8.2fx\n", single, pair, literal->second / pair, single / pair);
+            else
+                std::printf(" %10s %10s %8s %9s\n", "-", "-", "-", "-");
         }
         std::printf("(times per fix in the unit of the table above, the random set's the mean of its fixes;\n"
                     " cold: with the caches written over before each fix; ratio: literal / export,\n"
                     " carried: the literal path with each node's residual carried to the next cell / export;\n"
                     " fixs: TwoStar_FIXS, pair: TwoStar_FIXP on two threads, its ratio literal / pair,\n"
-                    " and fixs / pair; -1 where not run)\n");
+                    " and fixs / pair; - or -1 where not run)\n");
         if (fixesPerCore_.empty()) return;
         const auto single = fixesPerCore_.find(1);
         std::printf("\n%-26s %16s %12s\n", "batch export, threads", "fixes/s/core", "of 1 thread");
